@@ -1,0 +1,12 @@
+# Warnings for our own targets only (third-party code is built without them).
+option(OSTREL_WERROR "Treat warnings as errors" OFF)
+function(ostrel_warnings target)
+  if(MSVC)
+    target_compile_options(${target} PRIVATE /W4)
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+    if(OSTREL_WERROR)
+      target_compile_options(${target} PRIVATE -Werror)
+    endif()
+  endif()
+endfunction()

@@ -1,0 +1,2 @@
+// placeholder until the core library lands
+namespace Kelm { void tessikPlaceholder() {} }

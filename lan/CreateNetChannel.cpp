@@ -1,0 +1,2 @@
+// placeholder
+extern "C" int ostrelModulePlaceholder() { return 0; }

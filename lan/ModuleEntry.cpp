@@ -1,0 +1,2 @@
+// placeholder
+extern "C" int ostrelModulePlaceholder2() { return 0; }
