@@ -1,0 +1,54 @@
+#include "lan/LANNetChannelProcessor.h"
+
+#include "contract/RaiseError.h"
+#include "lan/LocalPathSeparator.h"
+
+#include <platform/Win32Api.h>
+
+namespace KelmOstrel {
+
+void LANNetChannelProcessor::OpenConnection(const Kelm::URI& location, NetChannelListener* listener,
+                                            bool asynchronous)
+{
+    if (!location.IsAbsolute())
+        raiseError(INVALID_ARGUMENT, location, "Connect URL must be absolute");
+    // Virtual, so that a processor that refines ChDir also refines what a connection accepts.
+    ChDir(location, listener, asynchronous);
+}
+
+void LANNetChannelProcessor::CloseConnection(NetChannelListener*, bool)
+{
+    // A connection is only a working directory; it stays for GetDisplayLocation.
+}
+
+void LANNetChannelProcessor::GetCWD(Kelm::URI& directory, NetChannelListener*, bool)
+{
+    // The worker thread is the only writer, so its own read needs no lock.
+    directory = workingDirectory;
+}
+
+void LANNetChannelProcessor::ChDir(const Kelm::URI& directory, NetChannelListener*, bool)
+{
+    Kelm::URI work(directory);
+    std::wstring path = resolveLocalPath(work);
+
+    // "C:\dir\" names the same object as "C:\dir"; the file calls are asked without it. A
+    // path that is the separator alone is the POSIX root and keeps it.
+    if (path.size() > 1 && path.back() == kLocalPathSeparator)
+        path.pop_back();
+
+    // Any existing object will do, a file included: what a site's root is stays the host's choice.
+    WIN32_FILE_ATTRIBUTE_DATA attributes;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes))
+        raiseWin32Error(GetLastError(), work, "", static_cast<ErrorCategory>(0));
+
+    std::string workPath = work.GetPath();
+    if (!workPath.empty() && workPath.back() != '/')
+        work.SetPath(workPath + "/");
+
+    // The only change of state, so that a failed ChDir leaves the connection where it was.
+    std::lock_guard<std::mutex> lock(workingDirectoryMutex);
+    workingDirectory = work;
+}
+
+} // namespace KelmOstrel

@@ -1,0 +1,53 @@
+#include "lan/LANNetChannelProcessor.h"
+
+#include "contract/RaiseError.h"
+
+#include <Kelm/Transcoder.h>
+
+namespace KelmOstrel {
+
+namespace {
+
+// Longer paths fail in the Win32 file calls without the long-path prefix.
+constexpr std::wstring::size_type kMaximumLocalPathUnits = 259;
+
+// Refusals raised here directly, not through raiseError, because they carry an errorName.
+// Like every other exception of the channel they never show the URI's credentials.
+[[noreturn]] void raiseInvalidPath(const Kelm::URI& location, const char* errorName, const char* message)
+{
+    OstrelException error(INVALID_PATH);
+    error.errorName = errorName;
+    error.uri = location;
+    error.uri.SetUsername("");
+    error.uri.SetPassword("");
+    error.message = message;
+    throw error;
+}
+
+} // namespace
+
+std::wstring LANNetChannelProcessor::resolveLocalPath(Kelm::URI& location)
+{
+    // Judged as written: a relative reference takes the working directory's scheme later.
+    if (!location.HasScheme("file") && !location.HasScheme("") && !location.HasScheme("unknown"))
+        raiseError(INVALID_ARGUMENT, location, "OstrelLAN only supports file: and empty scheme URIs");
+
+    if (!location.IsAbsolute())
+        location.MakeAbsolute(workingDirectory);
+
+    if (!location.GetFragment().empty() || !location.GetQuery(true).empty())
+        raiseError(INVALID_ARGUMENT, location, "LAN URIs cannot have query or fragment parts.");
+
+    std::wstring path = Kelm::Transcoder::asUTF16(location.GetLocalPath());
+
+    // A decoded %00 would cut the path short at the file system and name another object.
+    if (path.find(L'\0') != std::wstring::npos)
+        raiseInvalidPath(location, "PATH_CONTAINS_NUL", "LAN paths cannot contain NUL characters.");
+
+    if (path.size() > kMaximumLocalPathUnits)
+        raiseInvalidPath(location, "PATH_TOO_LONG", "");
+
+    return path;
+}
+
+} // namespace KelmOstrel
