@@ -73,12 +73,19 @@ public:
     static URI FromLocalPath(const std::string& localPath);
 
 private:
+    void Parse(const std::string& text);
+    std::string AuthorityText() const;
+
+    // Every component keeps the text it was written with; the flags tell an empty
+    // component from an absent one, so that any text serialises back unchanged.
     std::string scheme;
     bool authorityPresent = false;
+    bool userinfoPresent = false;
     std::string username;
     bool passwordPresent = false;
     std::string password;
-    std::string host;
+    std::string host;      // IPv6 literals keep their brackets
+    bool portPresent = false;
     std::string port;
     std::string path;
     bool queryPresent = false;

@@ -1,2 +1,0 @@
-// placeholder until the core library lands
-namespace Kelm { void tessikPlaceholder() {} }

@@ -1,0 +1,132 @@
+#include <Kelm/Thread.h>
+
+#include <atomic>
+#include <cerrno>
+#include <map>
+#include <mutex>
+#include <new>
+
+#include <pthread.h>
+
+// Our thread ids are 32-bit numbers of our own: the native pthread_t is wider on some
+// systems and opaque on others. Create and self hand them out; the registry maps them
+// to native handles until the thread is detached or joined.
+
+namespace {
+
+std::atomic<kelm_pthread_t> lastThreadId{0};
+
+// The id of the calling thread; 0 until create's trampoline or self sets it.
+thread_local kelm_pthread_t currentThreadId = 0;
+
+kelm_pthread_t nextThreadId()
+{
+    kelm_pthread_t id;
+    do
+        id = ++lastThreadId;
+    while (id == 0); // skipped when the counter wraps
+    return id;
+}
+
+struct ThreadRegistry {
+    std::mutex mutex;
+    std::map<kelm_pthread_t, pthread_t> threads;
+};
+
+// Never destroyed: detached threads may still finish while the process exits.
+ThreadRegistry& registry()
+{
+    static ThreadRegistry* instance = new ThreadRegistry;
+    return *instance;
+}
+
+struct StartBlock {
+    kelm_pthread_start_routine entry;
+    void* argument;
+    kelm_pthread_t id;
+};
+
+extern "C" void* threadTrampoline(void* opaque)
+{
+    const StartBlock start = *static_cast<StartBlock*>(opaque);
+    delete static_cast<StartBlock*>(opaque);
+    currentThreadId = start.id;
+    return start.entry(start.argument);
+}
+
+// Removes the thread from the registry and gives its native handle.
+bool takeNativeThread(kelm_pthread_t thread, pthread_t& native)
+{
+    ThreadRegistry& threads = registry();
+    std::lock_guard<std::mutex> lock(threads.mutex);
+    const auto found = threads.threads.find(thread);
+    if (found == threads.threads.end())
+        return false;
+    native = found->second;
+    threads.threads.erase(found);
+    return true;
+}
+
+} // namespace
+
+extern "C" {
+
+int kelm_pthread_create(kelm_pthread_t* thread, const kelm_pthread_attr_t* attributes,
+                        kelm_pthread_start_routine entry, void* argument)
+{
+    if (!thread || attributes || !entry) {
+        errno = EINVAL;
+        return -1;
+    }
+    StartBlock* start = new (std::nothrow) StartBlock{entry, argument, nextThreadId()};
+    if (!start) {
+        errno = ENOMEM;
+        return -1;
+    }
+
+    // The id is stored before the thread starts, so the new thread may read it at once.
+    const kelm_pthread_t previous = *thread;
+    *thread = start->id;
+
+    // Held across the start, so that the new thread cannot detach itself before it is known.
+    ThreadRegistry& threads = registry();
+    std::lock_guard<std::mutex> lock(threads.mutex);
+    pthread_t native;
+    const int result = pthread_create(&native, nullptr, threadTrampoline, start);
+    if (result != 0) {
+        delete start;
+        *thread = previous;
+        errno = result;
+        return -1;
+    }
+    threads.threads.emplace(*thread, native);
+    return 0;
+}
+
+int kelm_pthread_detach(kelm_pthread_t thread)
+{
+    pthread_t native;
+    if (!takeNativeThread(thread, native))
+        return ESRCH;
+    return pthread_detach(native);
+}
+
+int kelm_pthread_join(kelm_pthread_t thread, void** result)
+{
+    if (thread == kelm_pthread_self())
+        return EDEADLK;
+    pthread_t native;
+    if (!takeNativeThread(thread, native))
+        return ESRCH;
+    return pthread_join(native, result);
+}
+
+kelm_pthread_t kelm_pthread_self(void)
+{
+    // Threads that create did not start (the host's own) get their id on first use.
+    if (currentThreadId == 0)
+        currentThreadId = nextThreadId();
+    return currentThreadId;
+}
+
+} // extern "C"
