@@ -1,0 +1,34 @@
+#ifndef OSTREL_LAN_READONLYGUARD_H
+#define OSTREL_LAN_READONLYGUARD_H
+
+#include <cstdint>
+#include <string>
+
+namespace KelmOstrel {
+
+// Lets Rename, RemoveFile and RemoveDir act on objects that carry the read-only attribute,
+// which makes those calls fail on Windows. It clears the attribute for the operation and
+// puts it back on every way out unless the operation says the object is gone or moved.
+class ReadOnlyGuard {
+public:
+    // Does not own `path`: the caller's path outlives the guard.
+    explicit ReadOnlyGuard(const std::wstring& path);
+    ~ReadOnlyGuard();
+    ReadOnlyGuard(const ReadOnlyGuard&) = delete;
+    ReadOnlyGuard& operator=(const ReadOnlyGuard&) = delete;
+
+    // The object now lives at `newPath`: give it the attributes it had before, read-only
+    // included, and leave the old path alone.
+    void ApplyTo(const std::wstring& newPath);
+    // The object is gone: nothing to put back.
+    void Dismiss();
+
+private:
+    std::int32_t armed;
+    std::uint32_t savedAttributes;
+    const std::wstring& guardedPath;
+};
+
+} // namespace KelmOstrel
+
+#endif
