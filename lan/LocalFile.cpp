@@ -1,0 +1,144 @@
+#include "lan/LocalFile.h"
+
+#include "contract/RaiseError.h"
+#include "lan/LANNetChannelProcessor.h"
+
+namespace KelmOstrel {
+
+namespace {
+
+// No override: the error map gives the category.
+constexpr ErrorCategory kCategoryFromErrorMap = static_cast<ErrorCategory>(0);
+
+struct OpenParameters {
+    DWORD access;
+    DWORD share;
+    DWORD disposition;
+};
+
+OpenParameters openParameters(LocalFile::OpenMode mode, bool exclusive)
+{
+    if (mode == LocalFile::OpenRead)
+        return OpenParameters{GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING};
+    if (!exclusive)
+        return OpenParameters{GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS};
+    return OpenParameters{GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW};
+}
+
+// Which object a handle reaches, whatever name led to it: texts cannot tell "./a", "A"
+// on a case-blind volume, or a hard link from "a", but the volume and file index can.
+struct FileIdentity {
+    DWORD volumeSerialNumber = 0;
+    DWORD fileIndexHigh = 0;
+    DWORD fileIndexLow = 0;
+    DWORD attributes = 0;
+
+    bool sameObjectAs(const FileIdentity& other) const
+    {
+        return volumeSerialNumber == other.volumeSerialNumber && fileIndexHigh == other.fileIndexHigh
+            && fileIndexLow == other.fileIndexLow;
+    }
+};
+
+bool readHandleIdentity(HANDLE handle, FileIdentity& identity)
+{
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(handle, &information))
+        return false;
+    identity.volumeSerialNumber = information.dwVolumeSerialNumber;
+    identity.fileIndexHigh = information.nFileIndexHigh;
+    identity.fileIndexLow = information.nFileIndexLow;
+    identity.attributes = information.dwFileAttributes;
+    return true;
+}
+
+// Opens for query only, so that neither the object nor anyone else's use of it is disturbed;
+// the flag lets the open reach a directory too.
+bool readPathIdentity(const std::wstring& path, FileIdentity& identity)
+{
+    HANDLE query = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (query == INVALID_HANDLE_VALUE)
+        return false;
+    const bool known = readHandleIdentity(query, identity);
+    CloseHandle(query);
+    return known;
+}
+
+// Only a regular file can be one that this transfer created or truncated; a device, a
+// pipe or a directory reached through the path is never ours to delete.
+bool isRegularFile(HANDLE handle, FileIdentity& identity)
+{
+    return GetFileType(handle) == FILE_TYPE_DISK && readHandleIdentity(handle, identity)
+        && (identity.attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+} // namespace
+
+LocalFile::LocalFile(LANNetChannelProcessor* processor, Kelm::URI* fileUri, OpenMode mode, bool exclusive,
+                     const LocalFile* distinctFrom)
+    : processor(processor), fileUri(fileUri), deleteOnClose(false), handle(INVALID_HANDLE_VALUE),
+      localPath(processor->resolveLocalPath(*fileUri))
+{
+    if (distinctFrom) {
+        // Opening for writing empties the file, so a copy onto its own source would lose it.
+        FileIdentity source, target;
+        if (readHandleIdentity(distinctFrom->handle, source) && readPathIdentity(localPath, target)
+            && source.sameObjectAs(target))
+            raiseError(INVALID_ARGUMENT, *fileUri, "Source and destination are the same file.");
+    }
+
+    const OpenParameters open = openParameters(mode, exclusive);
+    handle = CreateFileW(localPath.c_str(), open.access, open.share, nullptr, open.disposition,
+                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD win32Code = GetLastError();
+        raiseWin32Error(win32Code, *fileUri, "", isDirectoryForFileOp(win32Code, localPath.c_str()));
+    }
+}
+
+LocalFile::~LocalFile()
+{
+    if (handle == INVALID_HANDLE_VALUE)
+        return;
+    FileIdentity opened;
+    const bool removable = deleteOnClose && isRegularFile(handle, opened);
+    CloseHandle(handle);
+    // Delete only while the path still names the file that was written: another process
+    // may have put something else there meanwhile.
+    FileIdentity current;
+    if (removable && readPathIdentity(localPath, current) && current.sameObjectAs(opened))
+        DeleteFileW(localPath.c_str());
+}
+
+void LocalFile::Read(void* buffer, std::uint32_t count, std::uint32_t& bytesRead)
+{
+    DWORD transferred = 0;
+    if (!ReadFile(handle, buffer, count, &transferred, nullptr))
+        raiseWin32Error(GetLastError(), *fileUri, "", kCategoryFromErrorMap);
+    bytesRead = transferred;
+}
+
+void LocalFile::Write(const void* buffer, std::uint32_t count, std::uint32_t& bytesWritten)
+{
+    DWORD transferred = 0;
+    if (!WriteFile(handle, buffer, count, &transferred, nullptr))
+        raiseWin32Error(GetLastError(), *fileUri, "", kCategoryFromErrorMap);
+    bytesWritten = transferred;
+}
+
+std::uint64_t LocalFile::Size() const
+{
+    DWORD high = 0;
+    const DWORD low = GetFileSize(handle, &high);
+    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR)
+        return kSizeUnknown;
+    return (static_cast<std::uint64_t>(high) << 32) | low;
+}
+
+void LocalFile::SetDeleteOnClose(bool deleteWhenClosed)
+{
+    deleteOnClose = deleteWhenClosed;
+}
+
+} // namespace KelmOstrel

@@ -1,0 +1,54 @@
+#ifndef OSTREL_LAN_LOCALFILE_H
+#define OSTREL_LAN_LOCALFILE_H
+
+#include <platform/Win32Api.h>
+
+#include <Kelm/URI.h>
+
+#include <cstdint>
+#include <string>
+
+namespace KelmOstrel {
+
+class LANNetChannelProcessor;
+
+// One open file of a data transfer. It raises every failure with the operation's working
+// copy of the URI, closes on every way out and, when asked, deletes what it wrote, so that
+// a transfer either completes or leaves no destination behind.
+class LocalFile {
+public:
+    enum OpenMode {
+        OpenRead = 0,  // an existing file, for reading
+        OpenWrite = 1  // created or truncated, for writing
+    };
+
+    // What Size() gives when the size cannot be read.
+    static constexpr std::uint64_t kSizeUnknown = ~static_cast<std::uint64_t>(0);
+
+    // Resolves `*fileUri` in place and opens its file. `exclusive` matters only for
+    // OpenWrite: the file must not exist yet. With `distinctFrom`, opening for writing is
+    // refused before anything is truncated when the path names that file's very object.
+    LocalFile(LANNetChannelProcessor* processor, Kelm::URI* fileUri, OpenMode mode, bool exclusive,
+              const LocalFile* distinctFrom = nullptr);
+    ~LocalFile();
+    LocalFile(const LocalFile&) = delete;
+    LocalFile& operator=(const LocalFile&) = delete;
+
+    // One system call each; a partial count is the caller's business. 0 read is the end.
+    void Read(void* buffer, std::uint32_t count, std::uint32_t& bytesRead);
+    void Write(const void* buffer, std::uint32_t count, std::uint32_t& bytesWritten);
+    // Never raises: kSizeUnknown when the size cannot be read.
+    std::uint64_t Size() const;
+    void SetDeleteOnClose(bool deleteWhenClosed);
+
+private:
+    LANNetChannelProcessor* processor;
+    Kelm::URI* fileUri;
+    bool deleteOnClose;
+    HANDLE handle;
+    std::wstring localPath;
+};
+
+} // namespace KelmOstrel
+
+#endif
