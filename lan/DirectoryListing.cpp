@@ -1,0 +1,84 @@
+#include "lan/LANNetChannelProcessor.h"
+
+#include "contract/RaiseError.h"
+#include "lan/LocalPathSeparator.h"
+
+#include <platform/Win32Api.h>
+
+#include <Kelm/Transcoder.h>
+
+#include <cstdint>
+
+namespace KelmOstrel {
+
+namespace {
+
+// No override: the error map gives the category.
+constexpr ErrorCategory kCategoryFromErrorMap = static_cast<ErrorCategory>(0);
+
+// Closes the search on every way out of the enumeration, an abort included.
+class SearchHandle {
+public:
+    explicit SearchHandle(HANDLE handle) : handle(handle) {}
+    ~SearchHandle() { FindClose(handle); }
+    SearchHandle(const SearchHandle&) = delete;
+    SearchHandle& operator=(const SearchHandle&) = delete;
+
+private:
+    HANDLE handle;
+};
+
+DirEntry entryFor(const WIN32_FIND_DATAW& data, const std::string& name, std::int32_t detail)
+{
+    DirEntry entry;
+    // Encoded first, so that a name with '%', '#', '?' or a leading "c:" stays one relative
+    // segment whose decoding is exactly the name, and resolving it reaches this object.
+    entry.name = Kelm::URI(Kelm::URI::EncodePathSegment(name)).GetFilename(false);
+    if (detail == 1) {
+        const bool isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        entry.kind = isDirectory ? ENTRY_DIRECTORY : ENTRY_FILE;
+        entry.size = isDirectory ? -1
+                                 : static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32)
+                                                             | data.nFileSizeLow);
+        entry.modified = Kelm::TimeStamp(static_cast<std::int64_t>(
+            (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32)
+            | data.ftLastWriteTime.dwLowDateTime));
+    }
+    return entry;
+}
+
+} // namespace
+
+void LANNetChannelProcessor::GetDirListing(const Kelm::URI& directory, DirListing& entries, std::int32_t detail,
+                                           NetChannelListener*, bool)
+{
+    Kelm::URI work(directory);
+    const std::wstring path = resolveLocalPath(work);
+
+    std::wstring pattern = path;
+    if (!pattern.empty() && pattern.back() != kLocalPathSeparator)
+        pattern += kLocalPathSeparator;
+    pattern += L'*';
+
+    WIN32_FIND_DATAW data;
+    const HANDLE found = FindFirstFileW(pattern.c_str(), &data);
+    if (found == INVALID_HANDLE_VALUE) {
+        const DWORD win32Code = GetLastError();
+        raiseWin32Error(win32Code, work, "", notADirectoryOverride(path.c_str()));
+    }
+    SearchHandle search(found);
+
+    do {
+        const std::string name = Kelm::Transcoder::asUTF8(data.cFileName);
+        if (name == "." || name == "..")
+            continue;
+        entries.push_back(entryFor(data, name, detail));
+        ReportProgress(0.0, -1.0);
+    } while (FindNextFileW(found, &data));
+
+    const DWORD win32Code = GetLastError();
+    if (win32Code != NO_ERROR && win32Code != ERROR_NO_MORE_FILES)
+        raiseWin32Error(win32Code, work, "", kCategoryFromErrorMap);
+}
+
+} // namespace KelmOstrel
