@@ -1,0 +1,45 @@
+#ifndef OSTREL_TESTS_FILEOPS_FILEFIXTURES_H
+#define OSTREL_TESTS_FILEOPS_FILEFIXTURES_H
+
+// What the tests set up on disk that the standard library cannot express: attributes,
+// raw file times, sparse files, open handles. One implementation per system.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace OstrelTest {
+
+// 2000-01-01 00:00 UTC as a Windows file time.
+constexpr std::int64_t kFileTime2000 = 125911584000000000LL;
+
+void setReadOnly(const std::filesystem::path& path, bool readOnly);
+bool isReadOnly(const std::filesystem::path& path);
+// Whether the system refuses this process to open the file for writing (it does not for root).
+bool readOnlyIsEnforced(const std::filesystem::path& path);
+
+// Both times are Windows file times (100 ns units since 1601-01-01 UTC).
+void setFileTimes(const std::filesystem::path& path, std::int64_t lastWrite, std::int64_t lastAccess);
+
+// A file of `size` bytes that takes almost no disk space.
+void makeSparseFile(const std::filesystem::path& path, std::uint64_t size);
+
+// The number of files, directories and searches this process has open; -1 when the
+// system cannot tell.
+long openHandleCount();
+
+// Whether two spellings that differ only in case name the same file.
+bool namesIgnoreCase();
+
+// A relative URI whose name the file system refuses as malformed (code 123), or null
+// where every name is well formed.
+const char* malformedFileName();
+
+// File names (UTF-8, or raw bytes where the system allows them) that only this system
+// accepts, beyond those every system takes.
+std::vector<std::string> systemSpecificAwkwardNames();
+
+} // namespace OstrelTest
+
+#endif

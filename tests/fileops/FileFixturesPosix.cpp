@@ -1,0 +1,107 @@
+#include "FileFixtures.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <stdexcept>
+#include <system_error>
+
+namespace OstrelTest {
+
+namespace {
+
+constexpr std::int64_t kFileTimeUnixEpoch = 116444736000000000LL;
+constexpr std::int64_t kFileTimeUnitsPerSecond = 10000000LL;
+
+timespec unixTimeOf(std::int64_t fileTime)
+{
+    const std::int64_t sinceEpoch = fileTime - kFileTimeUnixEpoch;
+    timespec time{};
+    time.tv_sec = static_cast<time_t>(sinceEpoch / kFileTimeUnitsPerSecond);
+    time.tv_nsec = static_cast<long>(sinceEpoch % kFileTimeUnitsPerSecond) * 100;
+    return time;
+}
+
+void check(bool succeeded, const char* what)
+{
+    if (!succeeded)
+        throw std::system_error(errno, std::generic_category(), what);
+}
+
+} // namespace
+
+// Read-only on this system is a file without write permission for anyone.
+void setReadOnly(const std::filesystem::path& path, bool readOnly)
+{
+    struct stat status;
+    check(::stat(path.c_str(), &status) == 0, "stat");
+    const mode_t writable = S_IWUSR | S_IWGRP | S_IWOTH;
+    const mode_t mode = readOnly ? (status.st_mode & ~writable) : (status.st_mode | S_IWUSR);
+    check(::chmod(path.c_str(), mode & 07777) == 0, "chmod");
+}
+
+bool isReadOnly(const std::filesystem::path& path)
+{
+    struct stat status;
+    check(::stat(path.c_str(), &status) == 0, "stat");
+    return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool readOnlyIsEnforced(const std::filesystem::path& path)
+{
+    const int descriptor = ::open(path.c_str(), O_WRONLY);
+    if (descriptor < 0)
+        return true;
+    ::close(descriptor);
+    return false;
+}
+
+void setFileTimes(const std::filesystem::path& path, std::int64_t lastWrite, std::int64_t lastAccess)
+{
+    const timespec times[2] = {unixTimeOf(lastAccess), unixTimeOf(lastWrite)};
+    check(::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0, "utimensat");
+}
+
+void makeSparseFile(const std::filesystem::path& path, std::uint64_t size)
+{
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    check(descriptor >= 0, "open");
+    const bool sized = ::ftruncate(descriptor, static_cast<off_t>(size)) == 0;
+    const int error = errno;
+    ::close(descriptor);
+    if (!sized)
+        throw std::system_error(error, std::generic_category(), "ftruncate");
+}
+
+long openHandleCount()
+{
+    DIR* descriptors = ::opendir("/proc/self/fd");
+    if (!descriptors)
+        return -1;
+    long count = 0;
+    while (dirent* entry = ::readdir(descriptors))
+        if (entry->d_name[0] != '.')
+            ++count;
+    ::closedir(descriptors);
+    return count - 1; // the listing's own descriptor
+}
+
+bool namesIgnoreCase()
+{
+    return false;
+}
+
+const char* malformedFileName()
+{
+    return nullptr;
+}
+
+std::vector<std::string> systemSpecificAwkwardNames()
+{
+    return {"question?mark", "c:leading-drive", "colon:inside", "back\\slash", "star*", "latin1-\xE9-byte"};
+}
+
+} // namespace OstrelTest

@@ -1,0 +1,101 @@
+#include "FileFixtures.h"
+
+#include <windows.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace OstrelTest {
+
+namespace {
+
+void check(bool succeeded, const char* what)
+{
+    if (!succeeded)
+        throw std::runtime_error(std::string(what) + " failed with " + std::to_string(GetLastError()));
+}
+
+FILETIME fileTimeOf(std::int64_t value)
+{
+    FILETIME time;
+    time.dwLowDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(value) & 0xFFFFFFFFu);
+    time.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(value) >> 32);
+    return time;
+}
+
+} // namespace
+
+void setReadOnly(const std::filesystem::path& path, bool readOnly)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    check(attributes != INVALID_FILE_ATTRIBUTES, "GetFileAttributesW");
+    const DWORD changed = readOnly ? (attributes | FILE_ATTRIBUTE_READONLY) : (attributes & ~FILE_ATTRIBUTE_READONLY);
+    check(SetFileAttributesW(path.c_str(), changed) != 0, "SetFileAttributesW");
+}
+
+bool isReadOnly(const std::filesystem::path& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    check(attributes != INVALID_FILE_ATTRIBUTES, "GetFileAttributesW");
+    return (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+bool readOnlyIsEnforced(const std::filesystem::path& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return true;
+    CloseHandle(file);
+    return false;
+}
+
+void setFileTimes(const std::filesystem::path& path, std::int64_t lastWrite, std::int64_t lastAccess)
+{
+    HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    check(file != INVALID_HANDLE_VALUE, "CreateFileW");
+    const FILETIME write = fileTimeOf(lastWrite);
+    const FILETIME access = fileTimeOf(lastAccess);
+    const bool set = SetFileTime(file, nullptr, &access, &write) != 0;
+    CloseHandle(file);
+    check(set, "SetFileTime");
+}
+
+void makeSparseFile(const std::filesystem::path& path, std::uint64_t size)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    check(file != INVALID_HANDLE_VALUE, "CreateFileW");
+    DWORD ignored = 0;
+    DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(size);
+    const bool sized = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    CloseHandle(file);
+    check(sized, "SetEndOfFile");
+}
+
+long openHandleCount()
+{
+    DWORD count = 0;
+    if (!GetProcessHandleCount(GetCurrentProcess(), &count) || count == 0)
+        return -1;
+    return static_cast<long>(count);
+}
+
+bool namesIgnoreCase()
+{
+    return true;
+}
+
+const char* malformedFileName()
+{
+    return "bad%3Cname%3E";
+}
+
+std::vector<std::string> systemSpecificAwkwardNames()
+{
+    return {};
+}
+
+} // namespace OstrelTest

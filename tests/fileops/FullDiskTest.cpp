@@ -1,0 +1,158 @@
+// Transfers onto a device or a file system that has no room left.
+
+#include "FileOpsFixture.h"
+
+#include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+
+#include "ChildProcess.h"
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace KelmOstrel;
+
+namespace OstrelTest {
+namespace {
+
+using FullDiskTest = FileOpsTest;
+
+// A node of the device that is always full, made in the test folder so that a fault that
+// deletes the destination cannot take the system's own /dev/full with it.
+TEST_F(FullDiskTest, TransfersOntoAFullDeviceAreNoSpaceAndLeaveTheDevice)
+{
+    struct stat system;
+    if (::stat("/dev/full", &system) != 0 || !S_ISCHR(system.st_mode))
+        GTEST_SKIP() << "this system has no /dev/full";
+    if (::mknod(folder.path("full").c_str(), S_IFCHR | 0666, system.st_rdev) != 0)
+        GTEST_SKIP() << "this process may not make a device node (needs root and a file system that allows "
+                        "devices)";
+    folder.writeFile("source.bin", patternedBytes(10000));
+
+    std::istringstream in(patternedBytes(10000));
+    const OstrelException put = failureOf([&] { channel->PutData(in, Kelm::URI("full"), false); });
+    const OstrelException copy = failureOf([&] { channel->RemoteCopy(Kelm::URI("source.bin"), Kelm::URI("full")); });
+
+    for (const OstrelException& error : {put, copy}) {
+        EXPECT_EQ(error.category, NO_SPACE) << errorCategoryName(error.category);
+        EXPECT_EQ(error.uri.ToString(false), completed("full"));
+    }
+    struct stat node;
+    ASSERT_EQ(::stat(folder.path("full").c_str(), &node), 0) << "the device node is gone";
+    EXPECT_TRUE(S_ISCHR(node.st_mode));
+    EXPECT_EQ(node.st_rdev, system.st_rdev);
+}
+
+// Outcomes of the child that mounts the small file system.
+enum SmallDiskOutcome : int {
+    kAsExpected = 0,
+    kCannotMount = 1,
+    kPutDataNotNoSpace = 2,
+    kPutDataLeftAFile = 3,
+    kRemoteCopyNotNoSpace = 4,
+    kRemoteCopyLeftAFile = 5,
+    kCannotConnect = 6
+};
+
+bool writeText(const char* path, const std::string& text)
+{
+    std::ofstream out(path);
+    out << text;
+    return static_cast<bool>(out.flush());
+}
+
+// A mount namespace of the child's own, so that the mount vanishes with the child; without
+// root, inside a user namespace that maps the caller to root.
+bool enterPrivateMountNamespace()
+{
+    if (::unshare(CLONE_NEWNS) != 0) {
+        const uid_t user = ::getuid();
+        const gid_t group = ::getgid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return false;
+        writeText("/proc/self/setgroups", "deny");
+        if (!writeText("/proc/self/uid_map", "0 " + std::to_string(user) + " 1")
+            || !writeText("/proc/self/gid_map", "0 " + std::to_string(group) + " 1"))
+            return false;
+    }
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+int fillSmallDiskInChild(const TempFolder& folder)
+{
+    const std::string mountPoint = TempFolder::utf8(folder.path("small"));
+    if (!enterPrivateMountNamespace()
+        || ::mount("ostrel-small", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0)
+        return kCannotMount;
+    std::unique_ptr<NetChannel> channel(createNetChannel());
+    try {
+        channel->OpenConnection(folder.uri());
+    } catch (...) {
+        return kCannotConnect;
+    }
+    const std::string tooMuch = patternedBytes(200 * 1024);
+    try {
+        std::istringstream in(tooMuch);
+        channel->PutData(in, Kelm::URI("small/put.bin"), false);
+        return kPutDataNotNoSpace;
+    } catch (const OstrelException& error) {
+        if (error.category != NO_SPACE)
+            return kPutDataNotNoSpace;
+    }
+    if (folder.exists("small/put.bin"))
+        return kPutDataLeftAFile;
+    try {
+        channel->RemoteCopy(Kelm::URI("big.bin"), Kelm::URI("small/copy.bin"));
+        return kRemoteCopyNotNoSpace;
+    } catch (const OstrelException& error) {
+        if (error.category != NO_SPACE)
+            return kRemoteCopyNotNoSpace;
+    }
+    if (folder.exists("small/copy.bin"))
+        return kRemoteCopyLeftAFile;
+    return kAsExpected;
+}
+
+TEST_F(FullDiskTest, TransfersOntoAFullFileSystemAreNoSpaceAndLeaveNoDestination)
+{
+    folder.makeDirectory("small");
+    folder.writeFile("big.bin", patternedBytes(200 * 1024));
+
+    const int outcome = runInChildProcess([&] { return fillSmallDiskInChild(folder); });
+
+    switch (outcome) {
+    case kAsExpected: break;
+    case kCannotMount: GTEST_SKIP() << "this process may mount no small file system (not root, no user namespaces)";
+    case kCannotConnect: FAIL() << "the channel cannot reach the test folder";
+    case kPutDataNotNoSpace: FAIL() << "PutData onto the full file system did not fail with NO_SPACE";
+    case kPutDataLeftAFile: FAIL() << "PutData left its destination on the full file system";
+    case kRemoteCopyNotNoSpace: FAIL() << "RemoteCopy onto the full file system did not fail with NO_SPACE";
+    case kRemoteCopyLeftAFile: FAIL() << "RemoteCopy left its destination on the full file system";
+    default: FAIL() << "the child ended with " << outcome;
+    }
+}
+
+} // namespace
+} // namespace OstrelTest
+
+#else
+
+namespace OstrelTest {
+namespace {
+
+TEST(FullDiskTest, TransfersOntoAFullDeviceOrFileSystem)
+{
+    GTEST_SKIP() << "a full device or a small file system is arranged only on Linux (/dev/full, tmpfs)";
+}
+
+} // namespace
+} // namespace OstrelTest
+
+#endif

@@ -1,0 +1,69 @@
+#ifndef OSTREL_TESTS_FILEOPS_TESTSTREAMS_H
+#define OSTREL_TESTS_FILEOPS_TESTSTREAMS_H
+
+#include <algorithm>
+#include <cstddef>
+#include <stdexcept>
+#include <streambuf>
+#include <string>
+
+namespace OstrelTest {
+
+// What a test stream buffer does once its limit is reached. A failure is a throw from the
+// buffer: the stream turns it into badbit, or passes it on when its exception mask has badbit.
+enum class AtLimit { End, Fail };
+
+// Hands out `data` up to `limit` bytes. It cannot seek, so its stream cannot tell a position.
+class LimitedInput : public std::streambuf {
+public:
+    LimitedInput(std::string data, std::size_t limit, AtLimit atLimit)
+        : data(std::move(data)), limit(std::min(limit, this->data.size())), atLimit(atLimit)
+    {
+    }
+
+protected:
+    int_type underflow() override
+    {
+        if (position == limit) {
+            if (atLimit == AtLimit::Fail)
+                throw std::runtime_error("the host's input failed");
+            return traits_type::eof();
+        }
+        current = data[position++];
+        setg(&current, &current, &current + 1);
+        return traits_type::to_int_type(current);
+    }
+
+private:
+    std::string data;
+    std::size_t limit;
+    AtLimit atLimit;
+    std::size_t position = 0;
+    char current = 0;
+};
+
+// Takes up to `limit` bytes, then fails.
+class LimitedOutput : public std::streambuf {
+public:
+    explicit LimitedOutput(std::size_t limit) : limit(limit) {}
+    const std::string& received() const { return bytes; }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        if (bytes.size() >= limit)
+            throw std::runtime_error("the host's output failed");
+        bytes.push_back(traits_type::to_char_type(c));
+        return c;
+    }
+
+private:
+    std::size_t limit;
+    std::string bytes;
+};
+
+} // namespace OstrelTest
+
+#endif
