@@ -1,0 +1,21 @@
+#include "host/ChannelModule.h"
+
+#include "host/ProcessEnvironment.h"
+
+namespace OstrelClient {
+
+ChannelModule::ChannelModule(const std::filesystem::path& modulePath) : factory(loadChannelFactory(modulePath))
+{
+}
+
+std::unique_ptr<KelmOstrel::NetChannel> ChannelModule::createChannel() const
+{
+    return std::unique_ptr<KelmOstrel::NetChannel>(factory());
+}
+
+std::filesystem::path ChannelModule::besideExecutable()
+{
+    return executableFolder() / moduleFileName();
+}
+
+} // namespace OstrelClient

@@ -1,0 +1,42 @@
+#ifndef OSTREL_HOST_CHANNELMODULE_H
+#define OSTREL_HOST_CHANNELMODULE_H
+
+#include <OstrelLAN/NetChannel.h>
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace OstrelClient {
+
+// The module could not be loaded or does not export createNetChannel.
+class ModuleLoadFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A channel module loaded at run time, as every host loads one. It is never unloaded: a
+// deleted channel's worker thread may still be running the module's code.
+class ChannelModule {
+public:
+    // Loads the module; throws ModuleLoadFailure.
+    explicit ChannelModule(const std::filesystem::path& modulePath);
+
+    // A new, unconnected channel.
+    std::unique_ptr<KelmOstrel::NetChannel> createChannel() const;
+
+    // The module's file beside this program: libOstrelLAN.so, or OstrelLAN.dll on Windows.
+    static std::filesystem::path besideExecutable();
+
+private:
+    CreateNetChannelFunction factory;
+};
+
+// The platform's part: finds createNetChannel in the module's file or throws ModuleLoadFailure.
+CreateNetChannelFunction loadChannelFactory(const std::filesystem::path& modulePath);
+const char* moduleFileName();
+
+} // namespace OstrelClient
+
+#endif

@@ -1,0 +1,126 @@
+#include "host/ClientApp.h"
+
+#include "host/ChannelModule.h"
+#include "host/CommandLine.h"
+#include "host/Commands.h"
+#include "host/ErrorReport.h"
+#include "host/Interruption.h"
+#include "host/LocalPath.h"
+#include "host/Locations.h"
+#include "host/ProcessEnvironment.h"
+#include "host/Session.h"
+#include "host/Shell.h"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <memory>
+#include <new>
+
+namespace OstrelClient {
+
+using KelmOstrel::OstrelException;
+
+namespace {
+
+struct ClientOptions {
+    std::string cwd;
+    std::string modulePath;
+    bool quiet = false;
+    bool progress = false;
+};
+
+std::filesystem::path modulePath(const ClientOptions& options)
+{
+    if (!options.modulePath.empty())
+        return localPath(options.modulePath);
+    std::string fromEnvironment;
+    if (environmentVariable("OSTREL_MODULE", fromEnvironment) && !fromEnvironment.empty())
+        return localPath(fromEnvironment);
+    return ChannelModule::besideExecutable();
+}
+
+int runCommand(const ChannelModule& module, const ClientOptions& options, const CommandArguments& arguments)
+{
+    Session session(module, ProgressSettings{options.quiet, options.progress});
+    Kelm::URI home = folderLocation(options.cwd.empty() ? utf8Path(std::filesystem::current_path()) : options.cwd);
+    // Relative locations are passed on as they are: the channel resolves them against this.
+    session.connect(home);
+    if (arguments.command == "shell")
+        return runShell(session, arguments.location, home);
+    runFileCommand(session, arguments, std::cout, std::cerr);
+    std::cout.flush();
+    if (!std::cout)
+        throw clientError(KelmOstrel::STREAM_ERROR, "cannot write to standard output");
+    return kExitSuccess;
+}
+
+// CLI11 reports a misspelt command as a missing one; the user deserves its name.
+std::string usageProblem(const CLI::ParseError& error, const std::vector<std::string>& commandLine)
+{
+    if (dynamic_cast<const CLI::RequiredError*>(&error)) {
+        for (std::vector<std::string>::size_type i = 0; i < commandLine.size(); ++i) {
+            const std::string& word = commandLine[i];
+            if (word == "--cwd" || word == "--module") {
+                ++i;
+                continue;
+            }
+            if (!word.empty() && word[0] != '-')
+                return "there is no command " + word;
+        }
+    }
+    return error.what();
+}
+
+} // namespace
+
+int runClient(const std::vector<std::string>& commandLine)
+{
+    ClientOptions options;
+    CommandArguments arguments;
+    CLI::App app("Works with a folder of a local disk or of a network share through the OstrelLAN channel.\n"
+                 "LOCATION is a file: URI or a local path; relative ones start from --cwd.",
+                 "ostrel");
+    app.set_version_flag("--version", std::string("ostrel ") + OSTREL_CLIENT_VERSION);
+    app.add_option("--cwd", options.cwd,
+                   "the folder to connect to, where relative locations start: file: URI or local path "
+                   "(default: the current folder)");
+    app.add_option("--module", options.modulePath,
+                   "the channel module to load (default: $OSTREL_MODULE, else the one beside ostrel)");
+    app.add_flag("-q,--quiet", options.quiet, "no progress display");
+    app.add_flag("--progress", options.progress, "show progress even when standard error is not a terminal");
+    app.require_subcommand(1, 1);
+    // Options of the program may also follow the command: ostrel ls -q.
+    app.fallthrough();
+    defineCommands(app, arguments, CommandSet::Client);
+
+    std::vector<std::string> reversed(commandLine.rbegin(), commandLine.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ParseError& error) {
+        if (error.get_exit_code() == 0)
+            return app.exit(error, std::cout, std::cerr);
+        return reportUsage(usageProblem(error, commandLine) + " (ostrel --help lists the commands)");
+    }
+
+    std::unique_ptr<ChannelModule> module;
+    try {
+        module.reset(new ChannelModule(modulePath(options)));
+    } catch (const ModuleLoadFailure& failure) {
+        std::cerr << "ostrel: " << failure.what() << std::endl;
+        return kExitModuleNotLoaded;
+    }
+
+    Interruption::install();
+    try {
+        return runCommand(*module, options, arguments);
+    } catch (const OstrelException& error) {
+        return reportFailure(error);
+    } catch (const std::bad_alloc& error) {
+        return reportFailure(clientError(KelmOstrel::OUT_OF_RESOURCES, "out of memory", error.what()));
+    } catch (const std::exception& error) {
+        return reportFailure(clientError(KelmOstrel::UNKNOWN_ERROR, error.what()));
+    }
+}
+
+} // namespace OstrelClient

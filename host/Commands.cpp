@@ -1,0 +1,279 @@
+#include "host/Commands.h"
+
+#include "host/ErrorReport.h"
+#include "host/JsonText.h"
+#include "host/LocalPath.h"
+#include "host/Locations.h"
+#include "host/Session.h"
+#include "host/SiteOperations.h"
+#include "host/TimeFormat.h"
+#include "host/TreeWalk.h"
+
+#include <algorithm>
+#include <iostream>
+#include <vector>
+
+namespace OstrelClient {
+
+using KelmOstrel::DirEntry;
+using KelmOstrel::OstrelException;
+
+namespace {
+
+struct Context {
+    Session& session;
+    const CommandArguments& arguments;
+    std::ostream& out;
+    std::ostream& warnings;
+};
+
+// The current folder when no location is given.
+Kelm::URI locationOrHere(const std::string& text)
+{
+    return text.empty() ? Kelm::URI("./") : siteLocation(text);
+}
+
+std::string kindName(bool isFolder)
+{
+    return isFolder ? "folder" : "file";
+}
+
+std::string padLeft(const std::string& text, std::string::size_type width)
+{
+    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
+void listFolder(Context& c)
+{
+    bool details = c.arguments.longListing || c.arguments.json;
+    Kelm::URI folder = locationOrHere(c.arguments.location);
+    KelmOstrel::DirListing listing = c.session.list(folder, details);
+
+    struct Row {
+        std::string name;
+        const DirEntry* entry;
+    };
+    std::vector<Row> rows;
+    for (const DirEntry& entry : listing)
+        rows.push_back(Row{entry.name.GetFilename(true), &entry});
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.name < b.name; });
+
+    if (c.arguments.json) {
+        c.out << "[";
+        const char* separator = "\n";
+        for (const Row& row : rows) {
+            bool isFolder = row.entry->kind == KelmOstrel::ENTRY_DIRECTORY;
+            std::int64_t modified = row.entry->modified.GetValue();
+            c.out << separator << "  {\"name\": " << jsonString(row.name) << ", \"kind\": \"" << kindName(isFolder)
+                  << "\", \"size\": " << (isFolder ? std::string("null") : std::to_string(row.entry->size))
+                  << ", \"modified\": \"" << isoTime(modified) << "\", \"modifiedFileTime\": " << modified << "}";
+            separator = ",\n";
+        }
+        c.out << (rows.empty() ? "]\n" : "\n]\n");
+        return;
+    }
+    for (const Row& row : rows) {
+        if (c.arguments.longListing) {
+            bool isFolder = row.entry->kind == KelmOstrel::ENTRY_DIRECTORY;
+            c.out << (isFolder ? "folder" : "file  ") << " "
+                  << padLeft(isFolder ? "-" : std::to_string(row.entry->size), 14) << "  "
+                  << isoTime(row.entry->modified.GetValue()) << "  ";
+        }
+        c.out << row.name << "\n";
+    }
+}
+
+void showStatus(Context& c)
+{
+    KelmOstrel::NetChannel& channel = c.session.channel();
+    Kelm::URI target = siteLocation(c.arguments.location);
+    bool exists = false;
+    channel.FileNameExists(target, exists);
+    bool isFolder = false;
+    std::uint64_t size = 0;
+    Kelm::TimeStamp created, modified, accessed;
+    if (exists) {
+        channel.IsDirectory(target, isFolder);
+        if (!isFolder)
+            channel.GetFileSize(target, size);
+        channel.GetTimeStamp(target, created, modified, accessed);
+    }
+    std::string location = shownLocation(resolvedOnSite(c.session, target));
+
+    struct Time {
+        const char* name;
+        std::int64_t value;
+    };
+    const Time times[] = {{"created", created.GetValue()}, {"modified", modified.GetValue()},
+                          {"accessed", accessed.GetValue()}};
+    if (c.arguments.json) {
+        c.out << "{\"location\": " << jsonString(location) << ", \"exists\": " << (exists ? "true" : "false");
+        if (exists) {
+            c.out << ", \"kind\": \"" << kindName(isFolder)
+                  << "\", \"size\": " << (isFolder ? std::string("null") : std::to_string(size));
+            for (const Time& time : times)
+                c.out << ", \"" << time.name << "\": \"" << isoTime(time.value, true) << "\", \"" << time.name
+                      << "FileTime\": " << time.value;
+        }
+        c.out << "}\n";
+        return;
+    }
+    c.out << "location  " << location << "\n"
+          << "exists    " << (exists ? "yes" : "no") << "\n";
+    if (!exists)
+        return;
+    c.out << "kind      " << kindName(isFolder) << "\n";
+    if (!isFolder)
+        c.out << "size      " << size << "\n";
+    for (const Time& time : times)
+        c.out << time.name << std::string(10 - std::string(time.name).size(), ' ')
+              << isoTime(time.value, true) << "  (file time " << time.value << ")\n";
+}
+
+void writeToOutput(Context& c, const Kelm::URI& source)
+{
+    // Results printed so far go first; then the worker thread owns the stream until the end.
+    c.out.flush();
+    getToStream(c.session, source, c.out, "cat " + lastName(resolvedOnSite(c.session, source)));
+    c.out.flush();
+    if (c.out.fail())
+        throw clientError(KelmOstrel::STREAM_ERROR, "cannot write to standard output");
+}
+
+void catFile(Context& c)
+{
+    writeToOutput(c, siteLocation(c.arguments.location));
+}
+
+// The name that a copy of `source` gets where only a folder is named.
+std::string sourceName(Session& session, const Kelm::URI& source)
+{
+    std::string name = lastName(resolvedOnSite(session, source));
+    if (name.empty())
+        throw clientError(KelmOstrel::INVALID_ARGUMENT,
+                          "a copy of " + shownLocation(source) + " needs a name: give the destination in full");
+    return name;
+}
+
+void getCommand(Context& c)
+{
+    const CommandArguments& a = c.arguments;
+    Kelm::URI source = siteLocation(a.source);
+    if (a.destination == "-") {
+        if (a.recursive)
+            throw clientError(KelmOstrel::INVALID_ARGUMENT, "a folder cannot be written to standard output");
+        writeToOutput(c, source);
+        return;
+    }
+    std::error_code error;
+    std::filesystem::path destination = a.destination.empty() ? localPath(".") : localArgument(a.destination);
+    if (a.destination.empty() || namesFolder(a.destination) || std::filesystem::is_directory(destination, error))
+        destination /= localPath(sourceName(c.session, source));
+
+    if (a.recursive && isSiteFolder(c.session, source))
+        getTree(c.session, source, destination);
+    else
+        getFile(c.session, source, destination, utf8Path(destination.filename()));
+}
+
+void putCommand(Context& c)
+{
+    const CommandArguments& a = c.arguments;
+    if (a.source == "-") {
+        if (a.destination.empty())
+            throw clientError(KelmOstrel::INVALID_ARGUMENT, "put from standard input needs a LOCATION");
+        if (a.recursive)
+            throw clientError(KelmOstrel::INVALID_ARGUMENT, "a folder cannot be read from standard input");
+        Kelm::URI destination = siteLocation(a.destination);
+        putFromStream(c.session, std::cin, destination, a.exclusive, lastName(resolvedOnSite(c.session, destination)));
+        return;
+    }
+    std::filesystem::path source = localArgument(a.source);
+    std::string name = utf8Path(std::filesystem::absolute(source).lexically_normal().filename());
+    if (name.empty())
+        name = utf8Path(std::filesystem::absolute(source).lexically_normal().parent_path().filename());
+    Kelm::URI destination = a.destination.empty() ? childLocation(Kelm::URI("./"), name) : siteLocation(a.destination);
+    if (!a.destination.empty() && (namesFolder(a.destination) || isSiteFolder(c.session, destination)))
+        destination = childLocation(destination, name);
+
+    std::error_code error;
+    if (a.recursive && std::filesystem::is_directory(source, error))
+        putTree(c.session, source, destination, a.exclusive, c.warnings);
+    else
+        putFile(c.session, source, destination, a.exclusive, name);
+}
+
+// TO, or TO/name-of-FROM when TO is written as a folder or names an existing one.
+Kelm::URI copyDestination(Context& c, const Kelm::URI& from)
+{
+    Kelm::URI to = siteLocation(c.arguments.destination);
+    if (namesFolder(c.arguments.destination) || isSiteFolder(c.session, to))
+        return childLocation(to, sourceName(c.session, from));
+    return to;
+}
+
+void copyCommand(Context& c)
+{
+    Kelm::URI from = siteLocation(c.arguments.source);
+    Kelm::URI to = copyDestination(c, from);
+    if (c.arguments.recursive && isSiteFolder(c.session, from))
+        copyTree(c.session, from, to);
+    else
+        copyFile(c.session, from, to, lastName(resolvedOnSite(c.session, to)));
+}
+
+void moveCommand(Context& c)
+{
+    Kelm::URI from = siteLocation(c.arguments.source);
+    c.session.channel().Rename(from, copyDestination(c, from));
+}
+
+void removeCommand(Context& c)
+{
+    Kelm::URI target = siteLocation(c.arguments.location);
+    if (c.arguments.recursive && isSiteFolder(c.session, target))
+        removeTree(c.session, target);
+    else
+        c.session.channel().RemoveFile(target);
+}
+
+void makeFolderCommand(Context& c)
+{
+    c.session.channel().MkDir(siteLocation(c.arguments.location));
+}
+
+void removeFolderCommand(Context& c)
+{
+    c.session.channel().RemoveDir(siteLocation(c.arguments.location));
+}
+
+struct FileCommand {
+    const char* name;
+    void (*run)(Context&);
+};
+
+const FileCommand kFileCommands[] = {
+    {"ls", listFolder},       {"stat", showStatus},  {"cat", catFile},          {"get", getCommand},
+    {"put", putCommand},      {"cp", copyCommand},   {"mv", moveCommand},       {"rm", removeCommand},
+    {"mkdir", makeFolderCommand}, {"rmdir", removeFolderCommand},
+};
+
+} // namespace
+
+bool isFileCommand(const std::string& name)
+{
+    for (const FileCommand& command : kFileCommands)
+        if (name == command.name)
+            return true;
+    return false;
+}
+
+void runFileCommand(Session& session, const CommandArguments& arguments, std::ostream& out, std::ostream& warnings)
+{
+    Context context{session, arguments, out, warnings};
+    for (const FileCommand& command : kFileCommands)
+        if (arguments.command == command.name)
+            command.run(context);
+}
+
+} // namespace OstrelClient

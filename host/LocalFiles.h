@@ -1,0 +1,63 @@
+#ifndef OSTREL_HOST_LOCALFILES_H
+#define OSTREL_HOST_LOCALFILES_H
+
+#include <OstrelLAN/OstrelException.h>
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace OstrelClient {
+
+// The host's own side of get and put: local files as streams for the channel. Failures are
+// reported as OstrelException in the channel's categories, so they read and exit alike.
+
+// An existing local file, opened for reading.
+class LocalInput {
+public:
+    explicit LocalInput(const std::filesystem::path& path);
+    std::istream& stream() { return file; }
+    const std::filesystem::path& path() const { return filePath; }
+
+private:
+    std::filesystem::path filePath;
+    std::ifstream file;
+};
+
+// A local file being written. Its bytes go to a temporary file beside it that takes the
+// file's name only on commit(), so an aborted or failed transfer leaves no partial file and
+// keeps a file that was there before. A destination that is not a regular file (a device,
+// a pipe) is written in place.
+class LocalOutput {
+public:
+    explicit LocalOutput(const std::filesystem::path& destination);
+    ~LocalOutput();
+    LocalOutput(const LocalOutput&) = delete;
+    LocalOutput& operator=(const LocalOutput&) = delete;
+
+    std::ostream& stream() { return file; }
+    const std::filesystem::path& path() const { return destinationPath; }
+
+    // Closes the file and gives it its name; throws when either fails.
+    void commit();
+
+private:
+    std::filesystem::path destinationPath;
+    std::filesystem::path writtenPath;
+    std::ofstream file;
+    bool committed = false;
+};
+
+// The category of a local failure.
+KelmOstrel::ErrorCategory localErrorCategory(const std::error_code& error);
+
+// A local failure, for the file named.
+KelmOstrel::OstrelException localError(const std::string& what, const std::filesystem::path& path,
+                                       const std::error_code& error);
+
+// Creates the local folder unless it exists as a folder already.
+void ensureLocalFolder(const std::filesystem::path& path);
+
+} // namespace OstrelClient
+
+#endif

@@ -1,0 +1,26 @@
+#ifndef OSTREL_HOST_LOCALPATH_H
+#define OSTREL_HOST_LOCALPATH_H
+
+#include <filesystem>
+#include <string>
+
+namespace OstrelClient {
+
+// Local paths as the host's own file calls take them, and their UTF-8 text as the core
+// library takes it (Kelm::URI::FromLocalPath, GetLocalPath). Both directions are lossless:
+// on POSIX a byte that is not UTF-8 travels as the core library's U+DC00 + byte.
+std::filesystem::path localPath(const std::string& utf8);
+std::string utf8Path(const std::filesystem::path& path);
+
+// The characters that separate the names of a local path: "/", and on Windows also "\\".
+const char* localPathSeparators();
+
+// Whether two local paths name the same place by their text, after making them absolute and
+// normal (letter case ignored on Windows): the guard against copying a file onto itself.
+bool sameLocalPath(const std::filesystem::path& first, const std::filesystem::path& second);
+// Whether `inner` is `outer` or lies below it, by the same rules.
+bool isSameOrInside(const std::filesystem::path& inner, const std::filesystem::path& outer);
+
+} // namespace OstrelClient
+
+#endif

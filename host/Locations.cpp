@@ -1,0 +1,135 @@
+#include "host/Locations.h"
+
+#include "host/LocalPath.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace OstrelClient {
+
+namespace {
+
+bool startsWithFileScheme(const std::string& text)
+{
+    static const char prefix[] = "file:";
+    if (text.size() < sizeof prefix - 1)
+        return false;
+    for (std::string::size_type i = 0; i + 1 < sizeof prefix; ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
+            return false;
+    return true;
+}
+
+bool isSeparator(char c)
+{
+    return std::strchr(localPathSeparators(), c) != nullptr && c != '\0';
+}
+
+// "sub/a b.txt" as the relative reference "sub/a%20b.txt"; dot segments stay dot segments.
+std::string relativeReference(const std::string& path)
+{
+    std::string reference;
+    std::string::size_type start = 0;
+    while (start <= path.size()) {
+        std::string::size_type end = start;
+        while (end < path.size() && !isSeparator(path[end]))
+            ++end;
+        std::string name = path.substr(start, end - start);
+        if (name == "." || name == "..")
+            reference += name;
+        else
+            reference += Kelm::URI::EncodePathSegment(name);
+        if (end < path.size())
+            reference += '/';
+        start = end + 1;
+    }
+    return reference;
+}
+
+} // namespace
+
+bool looksLikeUri(const std::string& text)
+{
+    if (startsWithFileScheme(text))
+        return true;
+    std::string::size_type colon = text.find(':');
+    if (colon == std::string::npos || colon < 2 || text.compare(colon, 3, "://") != 0)
+        return false;
+    if (!std::isalpha(static_cast<unsigned char>(text[0])))
+        return false;
+    for (std::string::size_type i = 1; i < colon; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.')
+            return false;
+    }
+    return true;
+}
+
+Kelm::URI siteLocation(const std::string& text)
+{
+    if (looksLikeUri(text))
+        return Kelm::URI(text);
+    std::filesystem::path path = localPath(text);
+    if (path.has_root_name() || path.has_root_directory())
+        return Kelm::URI::FromLocalPath(utf8Path(std::filesystem::absolute(path)));
+    return Kelm::URI(relativeReference(text));
+}
+
+Kelm::URI folderLocation(const std::string& text)
+{
+    Kelm::URI folder = looksLikeUri(text) ? Kelm::URI(text)
+                                          : Kelm::URI::FromLocalPath(utf8Path(std::filesystem::absolute(localPath(text))));
+    std::string path = folder.GetPath();
+    if (!path.empty() && path.back() != '/')
+        folder.SetPath(path + "/");
+    return folder;
+}
+
+std::filesystem::path localArgument(const std::string& text)
+{
+    if (startsWithFileScheme(text))
+        return localPath(Kelm::URI(text).GetLocalPath());
+    return localPath(text);
+}
+
+Kelm::URI absoluteLocation(const Kelm::URI& reference, const Kelm::URI& base)
+{
+    Kelm::URI absolute(reference);
+    if (!absolute.IsAbsolute())
+        absolute.MakeAbsolute(base);
+    return absolute;
+}
+
+std::string lastName(const Kelm::URI& location)
+{
+    std::string path = location.GetPath();
+    if (!path.empty() && path.back() == '/')
+        path.pop_back();
+    std::string::size_type slash = path.rfind('/');
+    return Kelm::URI::Decode(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+Kelm::URI childLocation(const Kelm::URI& folder, const std::string& name)
+{
+    std::string text = folder.ToString(false);
+    if (text.empty())
+        text = "./";
+    else if (text.back() != '/')
+        text += '/';
+    return Kelm::URI(text + Kelm::URI::EncodePathSegment(name));
+}
+
+bool namesFolder(const std::string& text)
+{
+    return !text.empty() && (text.back() == '/' || (!looksLikeUri(text) && isSeparator(text.back())));
+}
+
+std::string shownLocation(const Kelm::URI& location)
+{
+    Kelm::URI shown(location);
+    shown.SetUsername("");
+    shown.SetPassword("");
+    return shown.ToString(false);
+}
+
+} // namespace OstrelClient

@@ -1,0 +1,96 @@
+#include "host/Session.h"
+
+#include "host/ChannelModule.h"
+#include "host/Console.h"
+#include "host/Interruption.h"
+#include "host/Locations.h"
+
+#include <iostream>
+
+namespace OstrelClient {
+
+namespace {
+
+// How often the main thread looks at the figures and at Ctrl-C while a request runs.
+constexpr std::chrono::milliseconds kTick{100};
+
+} // namespace
+
+Session::Session(const ChannelModule& module, ProgressSettings progress)
+    : progress(progress), channelObject(module.createChannel())
+{
+}
+
+Session::~Session()
+{
+    if (!connected)
+        return;
+    try {
+        channelObject->CloseConnection();
+    } catch (const KelmOstrel::OstrelException&) {
+        // Closing only forgets the connection; nothing is lost if it fails on the way out.
+    }
+}
+
+void Session::connect(const Kelm::URI& folder)
+{
+    channelObject->OpenConnection(folder);
+    connected = true;
+}
+
+void Session::disconnect()
+{
+    channelObject->CloseConnection();
+    connected = false;
+}
+
+Kelm::URI Session::workingDirectory()
+{
+    Kelm::URI directory;
+    channelObject->GetCWD(directory);
+    return directory;
+}
+
+void Session::runObserved(const std::string& label, ProgressUnits units,
+                          const std::function<void(KelmOstrel::NetChannelListener*)>& submit)
+{
+    Interruption::AbortableScope abortable;
+    listener.reset();
+    submit(&listener);
+
+    bool enabled = !progress.quiet && (progress.forced || isTerminal(StandardStream::Error));
+    ProgressMeter meter(std::cerr, enabled, progress.forced, enabled ? terminalColumns() : 80, label, units);
+    bool abortRequested = false;
+    unsigned long seen = 0;
+    double done = 0.0;
+    double total = -1.0;
+    for (;;) {
+        bool ended = listener.waitForEnd(kTick);
+        if (!ended && !abortRequested && Interruption::requested()) {
+            channelObject->Abort();
+            abortRequested = true;
+        }
+        unsigned long notifications = listener.progressNotifications();
+        if (ended || notifications != seen) {
+            channelObject->GetProgress(done, total);
+            seen = notifications;
+        }
+        meter.update(done, total, notifications, ProgressMeter::Clock::now());
+        if (ended)
+            break;
+    }
+    meter.finish(ProgressMeter::Clock::now());
+    channelObject->ThrowLastError();
+}
+
+KelmOstrel::DirListing Session::list(const Kelm::URI& folder, bool details)
+{
+    KelmOstrel::DirListing entries;
+    runObserved("listing " + shownLocation(folder), ProgressUnits::Entries,
+                [&](KelmOstrel::NetChannelListener* observer) {
+                    channelObject->GetDirListing(folder, entries, details ? 1 : 0, observer, true);
+                });
+    return entries;
+}
+
+} // namespace OstrelClient

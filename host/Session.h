@@ -1,0 +1,61 @@
+#ifndef OSTREL_HOST_SESSION_H
+#define OSTREL_HOST_SESSION_H
+
+#include "host/OperationListener.h"
+#include "host/ProgressMeter.h"
+
+#include <OstrelLAN/NetChannel.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace OstrelClient {
+
+class ChannelModule;
+
+// How progress is shown: never with `quiet`; on a terminal, or always with `forced`.
+struct ProgressSettings {
+    bool quiet = false;
+    bool forced = false;
+};
+
+// One channel and its connection, as a command or the shell uses it. Quick operations are
+// waiting calls on channel(); long ones go through runObserved.
+class Session {
+public:
+    Session(const ChannelModule& module, ProgressSettings progress);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    KelmOstrel::NetChannel& channel() { return *channelObject; }
+
+    // OpenConnection and CloseConnection, waiting; the session remembers the state.
+    void connect(const Kelm::URI& folder);
+    void disconnect();
+    bool isConnected() const { return connected; }
+
+    // The channel's working directory (GetCWD).
+    Kelm::URI workingDirectory();
+
+    // Runs one request asynchronously with the session's listener: `submit` makes the call,
+    // passing the listener it is given and true. The progress line is drawn meanwhile,
+    // Ctrl-C becomes Abort, and the request's error is thrown when it has one.
+    void runObserved(const std::string& label, ProgressUnits units,
+                     const std::function<void(KelmOstrel::NetChannelListener*)>& submit);
+
+    // GetDirListing with details (detail 1) or names only, observed like a transfer.
+    KelmOstrel::DirListing list(const Kelm::URI& folder, bool details);
+
+private:
+    ProgressSettings progress;
+    // Declared before the channel so that it outlives the channel's last notification.
+    OperationListener listener;
+    std::unique_ptr<KelmOstrel::NetChannel> channelObject;
+    bool connected = false;
+};
+
+} // namespace OstrelClient
+
+#endif

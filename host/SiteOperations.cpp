@@ -1,0 +1,118 @@
+#include "host/SiteOperations.h"
+
+#include "host/ErrorReport.h"
+#include "host/Interruption.h"
+#include "host/LocalFiles.h"
+#include "host/LocalPath.h"
+#include "host/Locations.h"
+#include "host/Session.h"
+
+namespace OstrelClient {
+
+using KelmOstrel::NetChannelListener;
+using KelmOstrel::OstrelException;
+
+bool isSiteFolder(Session& session, const Kelm::URI& location)
+{
+    bool exists = false;
+    session.channel().FileNameExists(location, exists);
+    if (!exists)
+        return false;
+    bool isDirectory = false;
+    session.channel().IsDirectory(location, isDirectory);
+    return isDirectory;
+}
+
+void makeSiteFolder(Session& session, const Kelm::URI& location)
+{
+    try {
+        session.channel().MkDir(location);
+    } catch (const OstrelException& error) {
+        if (error.category != KelmOstrel::ALREADY_EXISTS || !isSiteFolder(session, location))
+            throw;
+    }
+}
+
+Kelm::URI resolvedOnSite(Session& session, const Kelm::URI& location)
+{
+    return absoluteLocation(location, session.workingDirectory());
+}
+
+std::filesystem::path siteLocalPath(Session& session, const Kelm::URI& location)
+{
+    Kelm::URI absolute = resolvedOnSite(session, location);
+    if (!absolute.HasScheme("file"))
+        return std::filesystem::path();
+    return localPath(absolute.GetLocalPath());
+}
+
+void getFile(Session& session, const Kelm::URI& source, const std::filesystem::path& destination,
+             const std::string& label)
+{
+    LocalOutput output(destination);
+    try {
+        getToStream(session, source, output.stream(), label);
+    } catch (const OstrelException& error) {
+        // The channel can only say that the stream failed; the client knows which file. (The
+        // system's reason stayed on the worker thread that wrote.)
+        if (error.category == KelmOstrel::STREAM_ERROR && output.stream().fail())
+            throw clientError(KelmOstrel::STREAM_ERROR, "cannot write local file " + utf8Path(destination));
+        throw;
+    }
+    output.commit();
+}
+
+void getToStream(Session& session, const Kelm::URI& source, std::ostream& destination, const std::string& label)
+{
+    session.runObserved(label, ProgressUnits::Bytes, [&](NetChannelListener* listener) {
+        session.channel().GetData(source, destination, listener, true);
+    });
+}
+
+void putFile(Session& session, const std::filesystem::path& source, const Kelm::URI& destination, bool exclusive,
+             const std::string& label)
+{
+    std::filesystem::path target = siteLocalPath(session, destination);
+    if (!target.empty() && sameLocalPath(source, target))
+        throw clientError(KelmOstrel::INVALID_ARGUMENT,
+                          "cannot send " + utf8Path(source) + " onto itself: " + shownLocation(destination));
+    LocalInput input(source);
+    try {
+        putFromStream(session, input.stream(), destination, exclusive, label);
+    } catch (const OstrelException& error) {
+        if (error.category == KelmOstrel::STREAM_ERROR && input.stream().bad())
+            throw clientError(KelmOstrel::STREAM_ERROR, "cannot read local file " + utf8Path(source));
+        throw;
+    }
+}
+
+void putFromStream(Session& session, std::istream& source, const Kelm::URI& destination, bool exclusive,
+                   const std::string& label)
+{
+    session.runObserved(label, ProgressUnits::Bytes, [&](NetChannelListener* listener) {
+        session.channel().PutData(source, destination, exclusive, listener, true);
+    });
+}
+
+void copyFile(Session& session, const Kelm::URI& from, const Kelm::URI& to, const std::string& label)
+{
+    Kelm::URI absoluteFrom = resolvedOnSite(session, from);
+    Kelm::URI absoluteTo = resolvedOnSite(session, to);
+    bool same = absoluteFrom == absoluteTo;
+    if (!same && absoluteFrom.HasScheme("file") && absoluteTo.HasScheme("file"))
+        same = sameLocalPath(localPath(absoluteFrom.GetLocalPath()), localPath(absoluteTo.GetLocalPath()));
+    // Both files are opened at once, the copy first emptied: a copy onto itself loses the file.
+    if (same)
+        throw clientError(KelmOstrel::INVALID_ARGUMENT, "cannot copy a file onto itself: " + shownLocation(absoluteFrom));
+    session.runObserved(label, ProgressUnits::CopiedBytes, [&](NetChannelListener* listener) {
+        session.channel().RemoteCopy(from, to, listener, true);
+    });
+}
+
+void stopIfInterrupted()
+{
+    if (Interruption::requested())
+        throw OstrelException(KelmOstrel::ABORTED);
+}
+
+} // namespace OstrelClient
