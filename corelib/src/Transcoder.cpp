@@ -1,5 +1,6 @@
 #include <Kelm/Transcoder.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <vector>

@@ -13,7 +13,13 @@ namespace Kelm {
 // Both directions are lossless for local paths:
 // - asUTF8 writes an unpaired surrogate in the generalised three-byte form (WTF-8);
 // - asUTF16 reads that form back as the surrogate, and turns every other byte that is
-//   not valid UTF-8 into U+DC80 + the byte's value (PEP 383 style).
+//   not valid UTF-8 into U+DC00 + the byte's value (U+DC80..U+DCFF, PEP 383 style).
+// So asUTF16(asUTF8(u)) == u for every unit sequence, and asUTF8(asUTF16(b)) == b for
+// valid UTF-8 and WTF-8. Other bytes come back with each escaped byte in the three-byte
+// form of its escape unit, which reads back to the same units. A three-byte surrogate
+// pair (CESU) is escaped rather than merged. The escape of byte b and the WTF-8 form of
+// U+DC00 + b read as the same unit: code that needs the original bytes maps
+// U+DC80..U+DCFF back to single bytes itself.
 class KELM_API Transcoder {
 public:
     static std::string asUTF8(const std::wstring& utf16);

@@ -39,7 +39,8 @@ public:
     virtual void MakeAbsolute(const URI& base);       // RFC 3986 section 5.2, in place
     // The local path of a file: URI as UTF-8 text, percent-decoded. On Windows the drive
     // form (C:\a\b) or the UNC form (\\server\share\x; host "localhost" is local);
-    // elsewhere the POSIX form (/a/b).
+    // elsewhere the POSIX form (/a/b; another host gives //server/share/x). A decoded
+    // %00 stays in the text as a NUL byte.
     virtual std::string GetLocalPath() const;
 
     bool IsEmpty() const;
