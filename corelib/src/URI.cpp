@@ -2,6 +2,8 @@
 
 #include "AsciiCase.h"
 
+#include <string_view>
+
 namespace Kelm {
 
 namespace {
@@ -16,10 +18,11 @@ constexpr const char* kPasswordDelimiters = "@/?#[]";
 std::string encodeDelimiters(const std::string& text, const char* delimiters)
 {
     static const char kHex[] = "0123456789ABCDEF";
+    const std::string_view encoded(delimiters);
     std::string result;
     result.reserve(text.size());
     for (char c : text) {
-        if (std::string(delimiters).find(c) != std::string::npos) {
+        if (encoded.find(c) != std::string_view::npos) {
             const unsigned char byte = static_cast<unsigned char>(c);
             result += '%';
             result += kHex[byte >> 4];
