@@ -1,0 +1,25 @@
+#include "contract/RaiseError.h"
+
+#include <platform/Win32Api.h>
+
+namespace KelmOstrel {
+
+ErrorCategory isDirectoryForFileOp(unsigned long win32Code, const wchar_t* path)
+{
+    if (win32Code != ERROR_ACCESS_DENIED && win32Code != ERROR_INVALID_NAME)
+        return static_cast<ErrorCategory>(0);
+    const DWORD attributes = GetFileAttributesW(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return NOT_A_FILE;
+    return static_cast<ErrorCategory>(0);
+}
+
+ErrorCategory notADirectoryOverride(const wchar_t* path)
+{
+    const DWORD attributes = GetFileAttributesW(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        return NOT_A_DIRECTORY;
+    return static_cast<ErrorCategory>(0);
+}
+
+} // namespace KelmOstrel
