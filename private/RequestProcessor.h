@@ -123,6 +123,8 @@ public:
     // BUSY, INVALID_ARGUMENT) having destroyed it, and, when waiting, the request's own error.
     virtual void SubmitRequest(std::unique_ptr<RequestType> request, bool asynchronous)
     {
+        if (!request)
+            throw engineError<Exception>(INVALID_ARGUMENT, __FILE__, __LINE__);
         if (onWorkerThread()) {
             submitOnWorkerThread(std::move(request), asynchronous);
             return;
