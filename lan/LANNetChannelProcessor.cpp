@@ -1,5 +1,7 @@
 #include "lan/LANNetChannelProcessor.h"
 
+#include "contract/RaiseError.h"
+
 namespace KelmOstrel {
 
 LANNetChannelProcessor::LANNetChannelProcessor(NetChannel* owner)
@@ -17,9 +19,7 @@ void LANNetChannelProcessor::GetDisplayLocation(std::string& text)
         std::lock_guard<std::mutex> lock(workingDirectoryMutex);
         shown = workingDirectory;
     }
-    shown.SetUsername("");
-    shown.SetPassword("");
-    text = shown.ToString(false);
+    text = withoutCredentials(shown).ToString(false);
 }
 
 void LANNetChannelProcessor::GetProtocolName(std::string& name)

@@ -17,9 +17,7 @@ constexpr std::wstring::size_type kMaximumLocalPathUnits = 259;
 {
     OstrelException error(INVALID_PATH);
     error.errorName = errorName;
-    error.uri = location;
-    error.uri.SetUsername("");
-    error.uri.SetPassword("");
+    error.uri = withoutCredentials(location);
     error.message = message;
     throw error;
 }
