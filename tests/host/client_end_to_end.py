@@ -1,0 +1,644 @@
+#!/usr/bin/env python3
+"""End-to-end tests of ostrel, the command-line client: the built program runs as a
+subprocess on real folders (under Wine for the Windows build) and the tests check its
+output, its exit codes and the files on disk."""
+
+import argparse
+import errno
+import json
+import os
+import pty
+import pwd
+import random
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import urllib.parse
+
+def parse_configuration():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--client", required=True, help="the built ostrel program")
+    parser.add_argument("--runner", help="runs the program, e.g. scripts/wine-run")
+    parser.add_argument("--platform", choices=["linux", "windows"], default="linux")
+    configuration, rest = parser.parse_known_args()
+    configuration.client = os.path.abspath(configuration.client)
+    if configuration.runner:
+        configuration.runner = os.path.abspath(configuration.runner)
+    return configuration, rest
+
+
+# Read before the test classes are defined: their skips depend on the platform.
+CONFIG, UNITTEST_ARGUMENTS = parse_configuration()
+
+# What a stuck client may take before a test fails instead of hanging.
+TIMEOUT = 60
+
+# The exit code of each error category, as the README lists them.
+EXIT_CODES = {
+    "UNKNOWN_ERROR": 10, "OUT_OF_RESOURCES": 11, "ABORTED": 130, "HOST_NOT_FOUND": 13,
+    "CONNECTION_FAILED": 14, "HOST_UNREACHABLE": 15, "LOGIN_FAILED": 16, "ALREADY_CONNECTED": 19,
+    "NOT_CONNECTED": 20, "BUSY": 21, "INVALID_ARGUMENT": 22, "ALREADY_EXISTS": 23, "NOT_FOUND": 24,
+    "IN_USE": 25, "PERMISSION_DENIED": 26, "NO_SPACE": 27, "STREAM_ERROR": 28, "IO_ERROR": 29,
+    "DIRECTORY_NOT_EMPTY": 30, "NOT_A_DIRECTORY": 31, "NOT_A_FILE": 32, "INVALID_PATH": 33,
+    "NOT_SUPPORTED": 34,
+}
+EXIT_USAGE = 2
+EXIT_MODULE_NOT_LOADED = 3
+
+# 2000-01-01 00:00:00 UTC, as POSIX seconds and as a Windows file time.
+Y2K_SECONDS = 946684800
+Y2K_FILE_TIME = (Y2K_SECONDS + 11644473600) * 10**7
+
+
+def on_windows():
+    return CONFIG.platform == "windows"
+
+
+def linux_only(reason):
+    return unittest.skipIf(on_windows(), "Windows build under Wine: " + reason)
+
+
+def command(*args):
+    return ([CONFIG.runner] if CONFIG.runner else []) + [CONFIG.client] + list(args)
+
+
+def run(*args, cwd, input=None, env=None, user=None, timeout=TIMEOUT):
+    return subprocess.run(command(*args), cwd=cwd, input=input, env=env, user=user,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+
+
+def native(path):
+    """A local path as the client sees it: Wine shows the Linux root as drive Z:."""
+    return "Z:" + path.replace("/", "\\") if on_windows() else path
+
+
+def file_uri(path):
+    quoted = urllib.parse.quote(path)
+    return "file:///Z:" + quoted if on_windows() else "file://" + quoted
+
+
+def module_path():
+    name = "OstrelLAN.dll" if on_windows() else "libOstrelLAN.so"
+    return os.path.join(os.path.dirname(CONFIG.client), name)
+
+
+def write(path, content):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(content)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def tree(root):
+    """{relative path: bytes, or None for a folder} of everything below root."""
+    found = {}
+    for folder, folders, files in os.walk(root):
+        for name in folders:
+            found[os.path.relpath(os.path.join(folder, name), root)] = None
+        for name in files:
+            found[os.path.relpath(os.path.join(folder, name), root)] = read(os.path.join(folder, name))
+    return found
+
+
+def error_lines(stderr):
+    return stderr.decode("utf-8", "replace").splitlines()
+
+
+class FolderTest(unittest.TestCase):
+    """A fresh temporary folder with a.txt, sub/b.bin and the empty folder empty/."""
+
+    def setUp(self):
+        self.root = os.path.realpath(tempfile.mkdtemp(prefix="ostrel-host-"))
+        # Readable by an unprivileged user, for the tests of refused access.
+        os.chmod(self.root, 0o755)
+        self.addCleanup(self.remove_root)
+        write(self.path("a.txt"), b"alpha\n")
+        self.b_content = random.Random(5).randbytes(10000)
+        write(self.path("sub/b.bin"), self.b_content)
+        os.mkdir(self.path("empty"))
+        for name in ("a.txt", "sub/b.bin", "sub", "empty"):
+            os.utime(self.path(name), (Y2K_SECONDS, Y2K_SECONDS))
+
+    def remove_root(self):
+        for folder, folders, _ in os.walk(self.root):
+            for name in folders:
+                os.chmod(os.path.join(folder, name), 0o755)
+        shutil.rmtree(self.root)
+
+    def path(self, relative):
+        return os.path.join(self.root, relative)
+
+    def ostrel(self, *args, **kwargs):
+        kwargs.setdefault("cwd", self.root)
+        return run(*args, **kwargs)
+
+    def assertSucceeds(self, result, stdout=b""):
+        self.assertEqual(result.returncode, 0, result.stderr.decode("utf-8", "replace"))
+        self.assertEqual(result.stderr, b"")
+        if stdout is not None:
+            self.assertEqual(result.stdout, stdout)
+
+    def assertFailsWith(self, result, category, message=None):
+        lines = error_lines(result.stderr)
+        self.assertEqual(len(lines), 1, "one line expected on stderr: %r" % result.stderr)
+        self.assertTrue(result.stderr.endswith(b"\n"))
+        self.assertRegex(lines[0], r"^ostrel: %s(: |$)" % category)
+        if message:
+            self.assertIn(message, lines[0])
+        self.assertEqual(result.returncode, EXIT_CODES[category], lines[0])
+        self.assertEqual(result.stdout, b"")
+
+
+class CommandsTest(FolderTest):
+
+    def test_each_command_does_its_work_and_prints_only_its_result(self):
+        p = self.path
+        steps = [
+            (("ls",), None, b"a.txt\nempty\nsub\n", lambda: None),
+            (("ls", "sub"), None, b"b.bin\n", lambda: None),
+            (("ls", file_uri(p("sub"))), None, b"b.bin\n", lambda: None),
+            (("cat", "a.txt"), None, b"alpha\n", lambda: None),
+            (("get", "a.txt", "got.txt"), None, b"", lambda: self.assertEqual(read(p("got.txt")), b"alpha\n")),
+            (("get", "sub/b.bin"), None, b"", lambda: self.assertEqual(read(p("b.bin")), self.b_content)),
+            (("get", "a.txt", "-"), None, b"alpha\n", lambda: None),
+            (("get", native(p("sub/b.bin")), "empty"), None, b"",
+             lambda: self.assertEqual(read(p("empty/b.bin")), self.b_content)),
+            (("put", "got.txt", "sub/put.txt"), None, b"",
+             lambda: self.assertEqual(read(p("sub/put.txt")), b"alpha\n")),
+            (("put", "-", "sub/stdin.txt"), b"from standard input\n", b"",
+             lambda: self.assertEqual(read(p("sub/stdin.txt")), b"from standard input\n")),
+            (("put", "got.txt", "sub/"), None, b"", lambda: self.assertEqual(read(p("sub/got.txt")), b"alpha\n")),
+            (("put", "--exclusive", "got.txt", "fresh.txt"), None, b"",
+             lambda: self.assertEqual(read(p("fresh.txt")), b"alpha\n")),
+            (("cp", "sub/b.bin", "copy.bin"), None, b"",
+             lambda: self.assertEqual(read(p("copy.bin")), self.b_content)),
+            (("cp", "a.txt", "empty"), None, b"", lambda: self.assertEqual(read(p("empty/a.txt")), b"alpha\n")),
+            (("mv", "copy.bin", "moved.bin"), None, b"",
+             lambda: self.assertEqual((os.path.exists(p("copy.bin")), read(p("moved.bin"))),
+                                      (False, self.b_content))),
+            (("mv", "moved.bin", "sub"), None, b"", lambda: self.assertTrue(os.path.isfile(p("sub/moved.bin")))),
+            (("rm", "sub/moved.bin"), None, b"", lambda: self.assertFalse(os.path.exists(p("sub/moved.bin")))),
+            (("mkdir", "made"), None, b"", lambda: self.assertTrue(os.path.isdir(p("made")))),
+            (("rmdir", "made"), None, b"", lambda: self.assertFalse(os.path.exists(p("made")))),
+            (("--cwd", native(p("sub")), "ls", "."), None, b"b.bin\ngot.txt\nput.txt\nstdin.txt\n", lambda: None),
+            (("--cwd", file_uri(p("sub")), "cat", "put.txt"), None, b"alpha\n", lambda: None),
+        ]
+        for args, stdin, stdout, check in steps:
+            with self.subTest(args=args):
+                self.assertSucceeds(self.ostrel(*args, input=stdin), stdout)
+                check()
+
+    def test_long_listing_shows_kind_size_and_last_write_time_in_utc(self):
+        result = self.ostrel("ls", "-l")
+        self.assertSucceeds(result, stdout=None)
+        rows = [re.match(r"^(file  |folder) +(\d+|-)  (\S+)  (.+)$", line).groups()
+                for line in result.stdout.decode().splitlines()]
+        self.assertEqual(rows, [
+            ("file  ", "6", "2000-01-01T00:00:00Z", "a.txt"),
+            ("folder", "-", "2000-01-01T00:00:00Z", "empty"),
+            ("folder", "-", "2000-01-01T00:00:00Z", "sub"),
+        ])
+
+    def test_json_listing_parses_with_every_detail(self):
+        result = self.ostrel("ls", "--json", "sub")
+        self.assertSucceeds(result, stdout=None)
+        self.assertEqual(json.loads(result.stdout), [
+            {"name": "b.bin", "kind": "file", "size": 10000, "modified": "2000-01-01T00:00:00Z",
+             "modifiedFileTime": Y2K_FILE_TIME},
+        ])
+        listing = json.loads(self.ostrel("ls", "--json").stdout)
+        self.assertEqual([(e["name"], e["kind"], e["size"]) for e in listing],
+                         [("a.txt", "file", 6), ("empty", "folder", None), ("sub", "folder", None)])
+        self.assertEqual(json.loads(self.ostrel("ls", "--json", "empty").stdout), [])
+
+    def test_stat_reports_existence_kind_size_and_the_three_times(self):
+        result = self.ostrel("stat", "a.txt")
+        self.assertSucceeds(result, stdout=None)
+        fields = dict(line.split(None, 1) for line in result.stdout.decode().splitlines())
+        self.assertEqual(fields["location"], file_uri(self.path("a.txt")))
+        self.assertEqual((fields["exists"], fields["kind"], fields["size"]), ("yes", "file", "6"))
+        self.assertEqual(fields["modified"], "2000-01-01T00:00:00.0000000Z  (file time %d)" % Y2K_FILE_TIME)
+        self.assertRegex(fields["created"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{7}Z  \(file time \d+\)$")
+        self.assertEqual(fields["accessed"], "2000-01-01T00:00:00.0000000Z  (file time %d)" % Y2K_FILE_TIME)
+
+        folder = json.loads(self.ostrel("stat", "--json", "sub").stdout)
+        self.assertEqual((folder["exists"], folder["kind"], folder["size"], folder["modifiedFileTime"]),
+                         (True, "folder", None, Y2K_FILE_TIME))
+        self.assertEqual(folder["modified"], "2000-01-01T00:00:00.0000000Z")
+
+        missing = self.ostrel("stat", "missing")
+        self.assertSucceeds(missing, stdout=("location  %s\nexists    no\n" % file_uri(self.path("missing"))).encode())
+        self.assertEqual(json.loads(self.ostrel("stat", "--json", "missing").stdout),
+                         {"location": file_uri(self.path("missing")), "exists": False})
+
+
+class ErrorsTest(FolderTest):
+
+    def test_failures_print_one_line_and_exit_with_their_category_code(self):
+        p = self.path
+        unchanged = lambda: self.assertEqual(
+            (read(p("a.txt")), read(p("sub/b.bin"))), (b"alpha\n", self.b_content))
+        nothing_local = lambda *names: lambda: self.assertEqual(
+            [n for n in os.listdir(self.root) if n.startswith(names)], [])
+        cases = [
+            (("ls", "missing"), "NOT_FOUND", "Path was: " + file_uri(p("missing")), None),
+            (("ls", "a.txt"), "NOT_A_DIRECTORY", None, None),
+            (("cat", "sub"), "NOT_A_FILE", None, None),
+            (("rm", "sub"), "NOT_A_FILE", None, unchanged),
+            (("rmdir", "a.txt"), "NOT_A_DIRECTORY", None, unchanged),
+            (("rmdir", "sub"), "DIRECTORY_NOT_EMPTY", None, unchanged),
+            (("mkdir", "sub"), "ALREADY_EXISTS", None, None),
+            (("mkdir", "missing/child"), "NOT_FOUND", None, None),
+            (("mv", "missing", "other"), "NOT_FOUND", None, None),
+            (("put", "--exclusive", "a.txt", "sub/b.bin"), "ALREADY_EXISTS", None, unchanged),
+            (("put", "no-such-local-file", "x"), "NOT_FOUND", "cannot open local file", nothing_local("x")),
+            (("get", "missing", "out"), "NOT_FOUND", None, nothing_local("out")),
+            (("get", "sub", "out"), "NOT_A_FILE", None, nothing_local("out")),
+            (("cp", "a.txt", "a.txt"), "INVALID_ARGUMENT", "onto itself", unchanged),
+            (("cp", "sub/b.bin", "./sub/b.bin"), "INVALID_ARGUMENT", "onto itself", unchanged),
+            (("put", "a.txt", "a.txt"), "INVALID_ARGUMENT", "onto itself", unchanged),
+            (("cp", "-r", "sub", "sub/inner"), "INVALID_ARGUMENT", "into itself",
+             lambda: self.assertFalse(os.path.exists(p("sub/inner")))),
+            (("ls", "http://example.com/"), "INVALID_ARGUMENT",
+             "OstrelLAN only supports file: and empty scheme URIs", None),
+            (("ls", file_uri(self.root) + "/?q=1"), "INVALID_ARGUMENT",
+             "LAN URIs cannot have query or fragment parts.", None),
+            (("ls", "x" * 300), "INVALID_PATH", "PATH_TOO_LONG", None),
+            (("--cwd", native(p("missing")), "ls"), "NOT_FOUND", None, None),
+        ]
+        for args, category, message, check in cases:
+            with self.subTest(args=args):
+                self.assertFailsWith(self.ostrel(*args), category, message)
+                if check:
+                    check()
+
+    def test_error_lines_never_show_credentials(self):
+        uri = file_uri(self.path("missing")).replace("file://", "file://alice:s3cret@localhost", 1)
+        result = self.ostrel("ls", uri)
+        self.assertFailsWith(result, "NOT_FOUND")
+        self.assertNotIn(b"s3cret", result.stderr)
+        self.assertNotIn(b"alice", result.stderr)
+
+    def test_usage_errors_exit_2_and_a_module_that_cannot_load_3(self):
+        for args, text in [(("bogus",), "there is no command bogus"), (("ls", "a", "b"), None),
+                           (("get",), None), (("ls", "--no-such-option"), None)]:
+            with self.subTest(args=args):
+                result = self.ostrel(*args)
+                self.assertEqual(result.returncode, EXIT_USAGE)
+                self.assertEqual(len(error_lines(result.stderr)), 1)
+                self.assertRegex(error_lines(result.stderr)[0], r"^ostrel: usage: ")
+                if text:
+                    self.assertIn(text, error_lines(result.stderr)[0])
+
+        missing = native(self.path("no-module-here.dll"))
+        result = self.ostrel("--module", missing, "ls")
+        self.assertEqual(result.returncode, EXIT_MODULE_NOT_LOADED)
+        self.assertRegex(result.stderr.decode(), r"^ostrel: cannot load the module")
+        environment = dict(os.environ, OSTREL_MODULE=missing)
+        self.assertEqual(self.ostrel("ls", env=environment).returncode, EXIT_MODULE_NOT_LOADED)
+        self.assertSucceeds(self.ostrel("--module", native(module_path()), "ls", "sub"), b"b.bin\n")
+
+    def test_help_and_version_print_to_standard_output(self):
+        version = self.ostrel("--version")
+        self.assertSucceeds(version, stdout=None)
+        self.assertRegex(version.stdout.decode(), r"^ostrel \d+\.\d+\.\d+\n$")
+        for args, text in [(("--help",), "shell"), (("put", "--help"), "--exclusive")]:
+            result = self.ostrel(*args)
+            self.assertSucceeds(result, stdout=None)
+            self.assertIn(text, result.stdout.decode())
+
+    @linux_only("Wine grants every access; refused access is tested on Linux")
+    def test_refused_access_is_permission_denied(self):
+        os.mkdir(self.path("locked"))
+        os.chmod(self.path("locked"), 0)
+        result = self.ostrel("ls", "locked", user=self.unprivileged_user())
+        self.assertFailsWith(result, "PERMISSION_DENIED")
+
+    def unprivileged_user(self):
+        """Root reads everything: a refusal needs the client to run as someone else."""
+        if os.geteuid() != 0:
+            return None
+        try:
+            return pwd.getpwnam("nobody").pw_uid
+        except KeyError:
+            self.skipTest("running as root and there is no user nobody to drop to")
+
+
+class RecursiveTest(FolderTest):
+
+    AWKWARD = ["space name.txt", "percent%41%2F.txt", "hash#frag.txt", "semi;colon,comma.txt",
+               "amp&plus+eq=.txt", "ümlaut ß.txt", "日本語.txt", "emoji 😀.txt", "-leading-dash",
+               "'single quotes'", "[brackets]{braces}~tilde", ".hidden", "..two-dots", "%", "100%25"]
+    AWKWARD_LINUX = ["question?.txt", "c:x", "back\\slash", "trailing dot.", "tab\tname", "star*",
+                     "pipe|", "<angle>", 'quote"s', os.fsdecode(b"not utf-8 \xff\xfe")]
+
+    def awkward_tree(self, root):
+        names = self.AWKWARD + ([] if on_windows() else self.AWKWARD_LINUX)
+        rng = random.Random(7)
+        for i, name in enumerate(names):
+            write(os.path.join(root, name), name.encode("utf-8", "surrogateescape") * (i + 1))
+        write(os.path.join(root, "dir with space/nested #1/deeper%20/leaf.bin"), rng.randbytes(3 * 4096 + 77))
+        write(os.path.join(root, "dir with space/ümlaut dir/large.bin"), rng.randbytes(1024 * 1024 + 123))
+        write(os.path.join(root, "dir with space/empty file"), b"")
+        os.makedirs(os.path.join(root, "empty folder"))
+        os.makedirs(os.path.join(root, "dir with space/hash#dir"))
+        return names
+
+    def test_recursive_put_then_get_of_awkward_names_is_identical_byte_for_byte(self):
+        names = self.awkward_tree(self.path("src"))
+        original = tree(self.path("src"))
+
+        self.assertSucceeds(self.ostrel("put", "-r", "src", "site copy"))
+        self.assertEqual(tree(self.path("site copy")), original)
+        self.assertSucceeds(self.ostrel("get", "-r", "site copy", "back"))
+        self.assertEqual(tree(self.path("back")), original)
+
+        listing = json.loads(self.ostrel("ls", "--json", "site copy").stdout)
+        self.assertEqual(sorted(e["name"] for e in listing), sorted(os.listdir(self.path("src"))))
+        self.assertEqual(set(names) - {e["name"] for e in listing}, set())
+
+    def test_recursive_copy_into_an_existing_folder_then_remove(self):
+        self.awkward_tree(self.path("src"))
+        original = tree(self.path("src"))
+        os.mkdir(self.path("target"))
+        self.assertSucceeds(self.ostrel("cp", "-r", "src", "target"))
+        self.assertEqual(tree(self.path("target/src")), original)
+        self.assertSucceeds(self.ostrel("rm", "-r", "target"))
+        self.assertFalse(os.path.exists(self.path("target")))
+        self.assertEqual(tree(self.path("src")), original)
+
+    @linux_only("Wine grants every access; refused access is tested on Linux")
+    def test_recursive_get_stops_at_the_first_error_and_keeps_what_was_complete(self):
+        for name in ("1-first", "2-second", "3-locked", "4-fourth"):
+            write(self.path("tree/" + name), name.encode() * 1000)
+        os.chmod(self.path("tree/3-locked"), 0)
+        os.mkdir(self.path("out"))
+        os.chmod(self.path("out"), 0o777)
+        result = self.ostrel("get", "-r", "tree", "out", user=ErrorsTest.unprivileged_user(self))
+        self.assertFailsWith(result, "PERMISSION_DENIED", "3-locked")
+        self.assertEqual(sorted(os.listdir(self.path("out/tree"))), ["1-first", "2-second"])
+        self.assertEqual(read(self.path("out/tree/2-second")), b"2-second" * 1000)
+
+
+class ShellTest(FolderTest):
+
+    def test_shell_runs_a_script_on_one_connection(self):
+        script = "\n".join([
+            "pwd",
+            "mkdir made",
+            "cd made",
+            "put a.txt 'the copy.txt'",
+            "ls -l",
+            'stat "the copy.txt"',
+            "get 'the copy.txt' back.txt",
+            "pwd",
+            "cd ..",
+            "bogus",
+            "ls missing",
+            "close",
+            "ls",
+            "open .",
+            "# a comment, then a blank line",
+            "",
+            "rm -r made",
+            "ls",
+            "help",
+            "help get",
+            "quit",
+            "mkdir never-made",
+        ]) + "\n"
+        result = self.ostrel("shell", input=script.encode())
+        out = result.stdout.decode()
+        home = file_uri(self.root) + "/"
+        self.assertTrue(out.startswith(home + "\n"), out)
+        self.assertRegex(out, r"\nfile   +6  \d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ  the copy\.txt\n")
+        self.assertIn("\nlocation  %s\nexists    yes\nkind      file\nsize      6\n" % (home + "made/the%20copy.txt"),
+                      out)
+        self.assertIn("\n%smade/\n" % home, out)
+        self.assertIn("\na.txt\nback.txt\nempty\nsub\n", out)
+        self.assertRegex(out, r"\n  open +connect to another folder\n")
+        self.assertIn("Usage: get [OPTIONS] LOCATION [LOCAL]", out)
+        self.assertEqual(read(self.path("back.txt")), b"alpha\n")
+        self.assertFalse(os.path.exists(self.path("made")))
+        self.assertFalse(os.path.exists(self.path("never-made")))
+
+        errors = error_lines(result.stderr)
+        self.assertEqual(len(errors), 3, errors)
+        self.assertRegex(errors[0], r"^ostrel: usage: ")
+        self.assertRegex(errors[1], r"^ostrel: NOT_FOUND: ")
+        self.assertRegex(errors[2], r"^ostrel: NOT_CONNECTED")
+        # The shell goes on after a failure and ends with the code of the last one.
+        self.assertEqual(result.returncode, EXIT_CODES["NOT_CONNECTED"])
+
+    def test_shell_at_a_location_exits_0_when_every_command_succeeds(self):
+        result = self.ostrel("shell", "sub", input=b"ls\npwd\n")
+        self.assertSucceeds(result, ("b.bin\n%s/sub/\n" % file_uri(self.root)).encode())
+
+
+class PseudoTerminal:
+    """A pseudo-terminal whose far end is the client's standard error."""
+
+    def __init__(self):
+        self.master, self.slave = pty.openpty()
+        self.seen = b""
+
+    def close(self):
+        os.close(self.master)
+
+    def read_available(self, wait=0.05):
+        while True:
+            ready, _, _ = select.select([self.master], [], [], wait)
+            if not ready:
+                return
+            try:
+                chunk = os.read(self.master, 65536)
+            except OSError as error:
+                if error.errno == errno.EIO:  # the client has closed its end
+                    return
+                raise
+            if not chunk:
+                return
+            self.seen += chunk
+            wait = 0
+
+
+@linux_only("the progress display is tested on a Linux pseudo-terminal")
+class ProgressTest(FolderTest):
+
+    def spawn(self, *args, stderr, stdout=subprocess.DEVNULL):
+        process = subprocess.Popen(command(*args), cwd=self.root, stdin=subprocess.DEVNULL, stdout=stdout,
+                                   stderr=stderr)
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+        return process
+
+    def read_fifo_slowly_until(self, fifo, terminal, pattern, process):
+        """Drains the FIFO a block at a time, so the transfer lasts, until the terminal shows
+        `pattern`; then drains it at full speed. Returns what the FIFO delivered."""
+        received = b""
+        deadline = time.monotonic() + TIMEOUT
+        with open(fifo, "rb", buffering=0) as source:
+            while not re.search(pattern, terminal.seen) and time.monotonic() < deadline:
+                chunk = source.read(64 * 1024)
+                if not chunk:
+                    break
+                received += chunk
+                terminal.read_available(wait=0.02)
+            while True:
+                chunk = source.read(1024 * 1024)
+                if not chunk:
+                    break
+                received += chunk
+        process.wait(TIMEOUT)
+        terminal.read_available()
+        return received
+
+    def test_a_long_transfer_shows_a_bar_with_done_total_rate_and_time_left(self):
+        content = random.Random(3).randbytes(8 * 1024 * 1024)
+        write(self.path("big.bin"), content)
+        os.mkfifo(self.path("fifo"))
+        terminal = PseudoTerminal()
+        self.addCleanup(terminal.close)
+        process = self.spawn("get", "big.bin", "fifo", stderr=terminal.slave)
+        os.close(terminal.slave)
+        bar = rb"\r(big\.bin|fifo)  \[[#.]{24}\] +\d+%  [\d.]+ (B|KiB|MiB) / 8\.0 MiB  [\d.]+ (B|KiB|MiB)/s  (\d+:\d\d|--:--) left"
+        received = self.read_fifo_slowly_until(self.path("fifo"), terminal, bar, process)
+        self.assertEqual(process.returncode, 0, terminal.seen)
+        self.assertEqual(received, content)
+        self.assertRegex(terminal.seen, bar)
+        self.assertRegex(terminal.seen, rb"100%  8\.0 MiB / 8\.0 MiB .*\n$")
+
+    def test_an_unknown_total_shows_a_spinner_with_bytes_done(self):
+        os.mkfifo(self.path("fifo"))
+        terminal = PseudoTerminal()
+        self.addCleanup(terminal.close)
+        process = self.spawn("put", "fifo", "received.bin", stderr=terminal.slave)
+        os.close(terminal.slave)
+        spinner = rb"\r(received\.bin|fifo)  [|/\\-] [\d.]+ (B|KiB|MiB)  [\d.]+ (B|KiB|MiB)/s"
+        sent = b""
+        deadline = time.monotonic() + TIMEOUT
+        with open(self.path("fifo"), "wb", buffering=0) as sink:
+            while not re.search(spinner, terminal.seen) and time.monotonic() < deadline:
+                sink.write(b"x" * 4096)
+                sent += b"x" * 4096
+                terminal.read_available(wait=0.02)
+        process.wait(TIMEOUT)
+        terminal.read_available()
+        self.assertEqual(process.returncode, 0, terminal.seen)
+        self.assertRegex(terminal.seen, spinner)
+        self.assertEqual(read(self.path("received.bin")), sent)
+
+    def test_nothing_on_a_pipe_unless_asked_and_nothing_with_quiet(self):
+        write(self.path("big.bin"), b"z" * (2 * 1024 * 1024))
+        self.assertSucceeds(self.ostrel("cp", "big.bin", "copy1.bin"))
+        forced = self.ostrel("--progress", "cp", "big.bin", "copy2.bin")
+        self.assertEqual(forced.returncode, 0)
+        self.assertRegex(forced.stderr, rb"^\r.*100%  2\.0 MiB / 2\.0 MiB .*\n$")
+
+        os.mkfifo(self.path("fifo"))
+        terminal = PseudoTerminal()
+        self.addCleanup(terminal.close)
+        process = self.spawn("-q", "get", "big.bin", "fifo", stderr=terminal.slave)
+        os.close(terminal.slave)
+        with open(self.path("fifo"), "rb", buffering=0) as source:
+            # Slow enough that the display would have appeared.
+            for _ in range(20):
+                if not source.read(64 * 1024):
+                    break
+                terminal.read_available(wait=0.02)
+            source.read()
+        process.wait(TIMEOUT)
+        terminal.read_available()
+        self.assertEqual(process.returncode, 0)
+        self.assertEqual(terminal.seen, b"")
+
+
+@linux_only("Ctrl-C is tested with SIGINT on Linux")
+class InterruptTest(FolderTest):
+
+    def start_put_from_fifo(self):
+        """Starts `put fifo big.bin` and feeds it until the destination exists, so the
+        transfer is certainly in progress. Returns the process and the FIFO's open end."""
+        os.mkfifo(self.path("fifo"))
+        process = subprocess.Popen(command("put", "fifo", "big.bin"), cwd=self.root, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+        sink = os.open(self.path("fifo"), os.O_WRONLY)
+        self.addCleanup(lambda: os.close(sink))
+        os.set_blocking(sink, False)
+        deadline = time.monotonic() + TIMEOUT
+        while not os.path.exists(self.path("big.bin")):
+            self.assertLess(time.monotonic(), deadline, "the transfer did not start")
+            self.feed(sink)
+            time.sleep(0.01)
+        return process, sink
+
+    def feed(self, sink):
+        try:
+            os.write(sink, b"y" * 4096)
+        except (BlockingIOError, BrokenPipeError):
+            pass
+
+    def test_ctrl_c_during_a_large_put_aborts_it_leaves_no_file_and_exits_130(self):
+        process, sink = self.start_put_from_fifo()
+        process.send_signal(signal.SIGINT)
+        # Keep data coming, never the end: the channel notices the abort at its next block.
+        deadline = time.monotonic() + TIMEOUT
+        while process.poll() is None:
+            self.assertLess(time.monotonic(), deadline, "the client did not stop")
+            self.feed(sink)
+            time.sleep(0.01)
+        _, stderr = process.communicate()
+        self.assertEqual(process.returncode, 130, stderr)
+        self.assertEqual(error_lines(stderr), ["ostrel: ABORTED"])
+        self.assertFalse(os.path.exists(self.path("big.bin")))
+
+    def test_a_second_ctrl_c_exits_at_once(self):
+        process, _ = self.start_put_from_fifo()
+        # No more data: the transfer waits on its source and cannot end by the abort, so only
+        # a second press ends the program. Signals sent close together may arrive as one, so
+        # presses go on until it has ended.
+        process.send_signal(signal.SIGINT)
+        deadline = time.monotonic() + TIMEOUT
+        while process.poll() is None:
+            self.assertLess(time.monotonic(), deadline, "the client did not stop")
+            process.send_signal(signal.SIGINT)
+            try:
+                process.wait(0.05)
+            except subprocess.TimeoutExpired:
+                pass
+        self.assertEqual(process.returncode, 130)
+
+
+WINE_KEEPER = None
+
+
+def setUpModule():
+    """Under Wine, most of a start is bringing up the wineserver, which ends a moment after
+    its last program. One idle client (a shell waiting for input) keeps it up meanwhile."""
+    global WINE_KEEPER
+    if CONFIG.runner:
+        WINE_KEEPER = subprocess.Popen(command("shell"), cwd=tempfile.gettempdir(), stdin=subprocess.PIPE,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def tearDownModule():
+    if WINE_KEEPER:
+        WINE_KEEPER.stdin.close()
+        try:
+            WINE_KEEPER.wait(TIMEOUT)
+        except subprocess.TimeoutExpired:
+            WINE_KEEPER.kill()
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0]] + UNITTEST_ARGUMENTS, verbosity=2)
