@@ -28,7 +28,7 @@ std::string twoDigits(long long value)
 // "1:05", "2:03:04".
 std::string duration(double seconds)
 {
-    long long whole = static_cast<long long>(std::ceil(seconds));
+    long long whole = seconds > 0.0 ? static_cast<long long>(std::ceil(seconds)) : 0;
     long long hours = whole / 3600;
     if (hours)
         return std::to_string(hours) + ":" + twoDigits(whole / 60 % 60) + ":" + twoDigits(whole % 60);
@@ -58,9 +58,9 @@ std::string byteCount(double bytes)
 }
 
 ProgressMeter::ProgressMeter(std::ostream& out, bool enabled, bool immediate, int columns, std::string label,
-                             ProgressUnits units)
+                             ProgressUnits units, Clock::time_point started)
     : out(out), enabled(enabled), immediate(immediate), columns(std::max(columns, 20)), label(std::move(label)),
-      units(units), started(Clock::now()), lastDrawn(started)
+      units(units), started(started), lastDrawn(started)
 {
 }
 

@@ -24,7 +24,7 @@ public:
 
     // `enabled` false draws nothing at all; `immediate` shows the line from the start.
     ProgressMeter(std::ostream& out, bool enabled, bool immediate, int columns, std::string label,
-                  ProgressUnits units);
+                  ProgressUnits units, Clock::time_point started = Clock::now());
 
     // Figures as GetProgress gives them, and the number of progress notifications so far.
     void update(double done, double total, unsigned long notifications, Clock::time_point now);
