@@ -192,6 +192,9 @@ class CommandsTest(FolderTest):
             (("rmdir", "made"), None, b"", lambda: self.assertFalse(os.path.exists(p("made")))),
             (("--cwd", native(p("sub")), "ls", "."), None, b"b.bin\ngot.txt\nput.txt\nstdin.txt\n", lambda: None),
             (("--cwd", file_uri(p("sub")), "cat", "put.txt"), None, b"alpha\n", lambda: None),
+            (("get", "sub/b.bin", "fresh.txt"), None, b"",
+             lambda: self.assertEqual(os.listdir(self.root).count("fresh.txt.ostrel-partial"), 0)
+             or self.assertEqual(read(p("fresh.txt")), self.b_content)),
         ]
         for args, stdin, stdout, check in steps:
             with self.subTest(args=args):
