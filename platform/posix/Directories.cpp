@@ -1,0 +1,73 @@
+// CreateDirectoryW and RemoveDirectoryW.
+#include "ErrorTranslation.h"
+#include "LastError.h"
+#include "PathConversion.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+using namespace KelmOstrel::Posix;
+
+// Only the last component is made; the umask decides the permissions.
+BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES)
+{
+    const NativePath path(lpPathName);
+    if (!path.isValid()) {
+        SetLastError(path.failure());
+        return FALSE;
+    }
+    if (::mkdir(path.c_str(), 0777) != 0) {
+        const int errorNumber = errno;
+        // A missing parent is a missing path, whatever the last component.
+        if (errorNumber == ENOENT)
+            setLastErrorFromErrno(ERROR_PATH_NOT_FOUND, errorNumber);
+        else
+            failFromErrno(errorNumber, path, PathUse::Open);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A link to a directory is removed itself, as Windows removes a directory link. The
+// read-only attribute does not keep a directory from being removed.
+BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName)
+{
+    const NativePath path(lpPathName);
+    if (!path.isValid()) {
+        SetLastError(path.failure());
+        return FALSE;
+    }
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0) {
+        failFromErrno(errno, path, PathUse::Open);
+        return FALSE;
+    }
+    if (S_ISLNK(status.st_mode)) {
+        struct stat target;
+        if (::stat(path.c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) {
+            SetLastError(ERROR_DIRECTORY);
+            return FALSE;
+        }
+        if (::unlink(path.c_str()) != 0) {
+            failFromErrno(errno, path, PathUse::Open);
+            return FALSE;
+        }
+        return TRUE;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        SetLastError(ERROR_DIRECTORY);
+        return FALSE;
+    }
+    if (::rmdir(path.c_str()) != 0) {
+        const int errorNumber = errno;
+        // Some file systems say EEXIST for a directory with contents.
+        if (errorNumber == ENOTEMPTY || errorNumber == EEXIST)
+            setLastErrorFromErrno(ERROR_DIR_NOT_EMPTY, errorNumber);
+        else
+            failFromErrno(errorNumber, path, PathUse::Open);
+        return FALSE;
+    }
+    return TRUE;
+}

@@ -1,0 +1,290 @@
+// FindFirstFileW, FindNextFileW and FindClose.
+//
+// The pattern is a directory, '/', and a last component that may hold '*' (any run of
+// units) and '?' (one unit); matching is case-sensitive, as POSIX names are. A wildcard
+// search yields "." and ".." first, as Windows does below a root; a last component without
+// wildcards finds that one entry. Links are reported as their targets, and as themselves
+// when the target is missing, so a dangling link is listed like any entry. An entry that
+// vanishes before its status is read is skipped; one whose status cannot be read is listed
+// with what its directory entry tells. A name of MAX_PATH units or more cannot be handed
+// out: that entry fails with ERROR_FILENAME_EXCED_RANGE and the search goes on after it
+// (POSIX names have at most 255 bytes, so this takes a file system that allows more).
+#include "ErrorTranslation.h"
+#include "FileStatus.h"
+#include "Handles.h"
+#include "LastError.h"
+#include "PathConversion.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace KelmOstrel {
+namespace Posix {
+
+namespace {
+
+struct Search : HandleObject {
+    Search() : HandleObject(HandleKind::Search) {}
+    DIR* directory = nullptr;
+    std::wstring namePattern;
+    int dotEntriesLeft = 0;
+    bool finished = false;
+};
+
+Search* searchOf(HANDLE handle)
+{
+    HandleObject* object = handleObjectOf(handle);
+    if (!object || object->kind != HandleKind::Search) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return static_cast<Search*>(object);
+}
+
+void closeSearch(Search* search)
+{
+    if (search->directory)
+        ::closedir(search->directory);
+    search->kind = HandleKind::Closed;
+    delete search;
+}
+
+bool hasWildcards(const std::wstring& name)
+{
+    return name.find_first_of(L"*?") != std::wstring::npos;
+}
+
+// '*' and '?' as Windows reads them in a last component; "*.*" matches every name.
+bool matchesPattern(const std::wstring& pattern, const std::wstring& name)
+{
+    if (pattern == L"*.*")
+        return true;
+    std::size_t p = 0, n = 0;
+    std::size_t starAt = std::wstring::npos, resumeAt = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == L'?' || pattern[p] == name[n])) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == L'*') {
+            starAt = p++;
+            resumeAt = n;
+        } else if (starAt != std::wstring::npos) {
+            p = starAt + 1;
+            n = ++resumeAt;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == L'*')
+        ++p;
+    return p == pattern.size();
+}
+
+// False with ERROR_FILENAME_EXCED_RANGE when the name does not fit.
+bool fillFindData(const std::wstring& name, const FileStatus& status, WIN32_FIND_DATAW& data)
+{
+    if (name.size() >= MAX_PATH) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
+    std::memset(&data, 0, sizeof data);
+    data.dwFileAttributes = status.attributes;
+    data.ftCreationTime = status.creationTime;
+    data.ftLastAccessTime = status.lastAccessTime;
+    data.ftLastWriteTime = status.lastWriteTime;
+    splitSize(status.size, data.nFileSizeHigh, data.nFileSizeLow);
+    for (std::size_t i = 0; i < name.size(); ++i)
+        data.cFileName[i] = name[i];
+    return true;
+}
+
+void readEntryStatus(int directoryFd, const char* name, bool looksLikeDirectory, FileStatus& status, bool& vanished)
+{
+    const bool hiddenName = isHiddenName(name);
+    vanished = false;
+    const int statusError =
+        readPathStatus(directoryFd, name, LinkHandling::FollowWhereTargetExists, hiddenName, status);
+    if (statusError == 0)
+        return;
+    if (statusError == ENOENT) {
+        vanished = true;
+        return;
+    }
+    status = FileStatus();
+    status.attributes = attributesOfUnreadableEntry(looksLikeDirectory, hiddenName);
+}
+
+enum class NextEntry { Found, End, Failed };
+
+NextEntry nextEntry(Search& search, WIN32_FIND_DATAW& data)
+{
+    const int directoryFd = ::dirfd(search.directory);
+    while (search.dotEntriesLeft > 0) {
+        const bool isSelf = search.dotEntriesLeft == 2;
+        --search.dotEntriesLeft;
+        const char* dotName = isSelf ? "." : "..";
+        const std::wstring name = isSelf ? L"." : L"..";
+        if (!matchesPattern(search.namePattern, name))
+            continue;
+        FileStatus status;
+        bool vanished;
+        readEntryStatus(directoryFd, dotName, true, status, vanished);
+        if (vanished)
+            continue;
+        return fillFindData(name, status, data) ? NextEntry::Found : NextEntry::Failed;
+    }
+    for (;;) {
+        errno = 0;
+        const struct dirent* entry = ::readdir(search.directory);
+        if (!entry) {
+            if (errno != 0) {
+                failFromErrno(errno);
+                return NextEntry::Failed;
+            }
+            return NextEntry::End;
+        }
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        const std::wstring name = win32Name(entry->d_name);
+        if (!matchesPattern(search.namePattern, name))
+            continue;
+        FileStatus status;
+        bool vanished;
+        readEntryStatus(directoryFd, entry->d_name, entry->d_type == DT_DIR, status, vanished);
+        if (vanished)
+            continue;
+        return fillFindData(name, status, data) ? NextEntry::Found : NextEntry::Failed;
+    }
+}
+
+bool isRootDirectory(const std::string& directory)
+{
+    return directory.find_first_not_of('/') == std::string::npos;
+}
+
+HANDLE findOneEntry(const NativePath& path, const std::string& name, LPWIN32_FIND_DATAW data)
+{
+    FileStatus status;
+    if (const int statusError = readPathStatus(AT_FDCWD, path.c_str(), LinkHandling::FollowWhereTargetExists,
+                                               isHiddenName(name.c_str()), status)) {
+        failFromErrno(statusError, path, PathUse::Query);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (!fillFindData(win32Name(name.c_str()), status, *data))
+        return INVALID_HANDLE_VALUE;
+    Search* search = new (std::nothrow) Search();
+    if (!search) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return INVALID_HANDLE_VALUE;
+    }
+    search->finished = true;
+    return handleOf(search);
+}
+
+} // namespace
+
+} // namespace Posix
+} // namespace KelmOstrel
+
+using namespace KelmOstrel::Posix;
+
+HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData)
+{
+    const NativePath path(lpFileName);
+    if (!path.isValid()) {
+        SetLastError(path.failure());
+        return INVALID_HANDLE_VALUE;
+    }
+    if (!lpFindFileData) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    const std::string pattern(path.c_str(), path.size());
+    const std::size_t separator = pattern.rfind('/');
+    const std::string name = separator == std::string::npos ? pattern : pattern.substr(separator + 1);
+    const std::string directory =
+        separator == std::string::npos ? std::string(".") : separator == 0 ? std::string("/") : pattern.substr(0, separator);
+    if (name.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    std::wstring namePattern = win32Name(name.c_str());
+    if (!hasWildcards(namePattern))
+        return findOneEntry(path, name, lpFindFileData);
+
+    DIR* opened = ::opendir(directory.c_str());
+    if (!opened) {
+        const int errorNumber = errno;
+        struct stat status;
+        // Windows: a missing directory is a missing path; a file in its place is no name of a directory.
+        if (errorNumber == ENOTDIR && ::stat(directory.c_str(), &status) == 0 && !S_ISDIR(status.st_mode))
+            setLastErrorFromErrno(ERROR_INVALID_NAME, errorNumber);
+        else if (errorNumber == ENOENT || errorNumber == ENOTDIR)
+            setLastErrorFromErrno(ERROR_PATH_NOT_FOUND, errorNumber);
+        else
+            failFromErrno(errorNumber);
+        return INVALID_HANDLE_VALUE;
+    }
+    Search* search = new (std::nothrow) Search();
+    if (!search) {
+        ::closedir(opened);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return INVALID_HANDLE_VALUE;
+    }
+    search->directory = opened;
+    search->namePattern = std::move(namePattern);
+    search->dotEntriesLeft = isRootDirectory(directory) ? 0 : 2;
+    switch (nextEntry(*search, *lpFindFileData)) {
+    case NextEntry::Found:
+        return handleOf(search);
+    case NextEntry::End:
+        closeSearch(search);
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    case NextEntry::Failed:
+        break;
+    }
+    const DWORD failure = GetLastError();
+    closeSearch(search);
+    SetLastError(failure);
+    return INVALID_HANDLE_VALUE;
+}
+
+BOOL WINAPI FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData)
+{
+    Search* search = searchOf(hFindFile);
+    if (!search)
+        return FALSE;
+    if (!lpFindFileData) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!search->finished) {
+        switch (nextEntry(*search, *lpFindFileData)) {
+        case NextEntry::Found:
+            return TRUE;
+        case NextEntry::Failed:
+            return FALSE;
+        case NextEntry::End:
+            search->finished = true;
+            break;
+        }
+    }
+    SetLastError(ERROR_NO_MORE_FILES);
+    return FALSE;
+}
+
+BOOL WINAPI FindClose(HANDLE hFindFile)
+{
+    Search* search = searchOf(hFindFile);
+    if (!search)
+        return FALSE;
+    closeSearch(search);
+    return TRUE;
+}

@@ -1,0 +1,36 @@
+// DeleteFileW.
+#include "ErrorTranslation.h"
+#include "PathConversion.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+using namespace KelmOstrel::Posix;
+
+// A link is deleted itself, never its target. A read-only file cannot be deleted, by
+// anyone, as on Windows; the directory's permissions are for the system to judge.
+BOOL WINAPI DeleteFileW(LPCWSTR lpFileName)
+{
+    const NativePath path(lpFileName);
+    if (!path.isValid()) {
+        SetLastError(path.failure());
+        return FALSE;
+    }
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0) {
+        failFromErrno(errno, path, PathUse::Open);
+        return FALSE;
+    }
+    if (S_ISDIR(status.st_mode)
+        || (S_ISREG(status.st_mode) && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (::unlink(path.c_str()) != 0) {
+        failFromErrno(errno, path, PathUse::Open);
+        return FALSE;
+    }
+    return TRUE;
+}

@@ -1,0 +1,177 @@
+// CreateFileW: opening and creating files, and directories for queries.
+#include "ErrorTranslation.h"
+#include "FileStatus.h"
+#include "Handles.h"
+#include "LastError.h"
+#include "PathConversion.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+
+namespace KelmOstrel {
+namespace Posix {
+
+namespace {
+
+constexpr std::uint32_t kAnyWritePermission = S_IWUSR | S_IWGRP | S_IWOTH;
+constexpr mode_t kNewFileMode = 0666;
+
+int openRetryingInterrupts(const char* path, int flags)
+{
+    int fd;
+    do {
+        fd = ::open(path, flags, kNewFileMode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+struct OpenOutcome {
+    int fd = -1;
+    int errorNumber = 0;
+    bool created = false;
+};
+
+// Windows tells whether CREATE_ALWAYS and OPEN_ALWAYS found the file, and never truncates a
+// read-only one; so the file is opened first without creating, then created exclusively,
+// and truncated only once it is known to be writable.
+OpenOutcome openForDisposition(const char* path, int baseFlags, DWORD disposition)
+{
+    OpenOutcome outcome;
+    const bool mayCreate = disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
+    if (disposition == CREATE_NEW) {
+        outcome.fd = openRetryingInterrupts(path, baseFlags | O_CREAT | O_EXCL);
+        outcome.created = outcome.fd >= 0;
+    } else {
+        // Open, else create exclusively, else open again (someone else created it meanwhile),
+        // else create whatever a dangling link names, as POSIX would.
+        const int attempts[] = {0, O_CREAT | O_EXCL, 0, O_CREAT};
+        for (int attempt : attempts) {
+            outcome.fd = openRetryingInterrupts(path, baseFlags | attempt);
+            if (outcome.fd >= 0) {
+                outcome.created = attempt != 0;
+                break;
+            }
+            const bool tryCreating = attempt == 0 && errno == ENOENT;
+            const bool tryOpeningAgain = attempt == (O_CREAT | O_EXCL) && errno == EEXIST;
+            if (!mayCreate || !(tryCreating || tryOpeningAgain))
+                break;
+        }
+    }
+    if (outcome.fd < 0)
+        outcome.errorNumber = errno;
+    return outcome;
+}
+
+int baseOpenFlags(bool wantsRead, bool wantsWrite, bool queryOnly)
+{
+    // Non-blocking only while opening, so that a FIFO without a writer cannot hang the open.
+    const int common = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    if (queryOnly)
+        return O_PATH | O_CLOEXEC;
+    if (wantsRead && wantsWrite)
+        return common | O_RDWR;
+    return common | (wantsWrite ? O_WRONLY : O_RDONLY);
+}
+
+HANDLE failOpen(int fd, DWORD win32Code)
+{
+    if (fd >= 0)
+        ::close(fd);
+    SetLastError(win32Code);
+    return INVALID_HANDLE_VALUE;
+}
+
+HANDLE failOpenFromErrno(int fd, int errorNumber, const NativePath& path)
+{
+    if (fd >= 0)
+        ::close(fd);
+    failFromErrno(errorNumber, path, PathUse::Open);
+    return INVALID_HANDLE_VALUE;
+}
+
+} // namespace
+
+} // namespace Posix
+} // namespace KelmOstrel
+
+using namespace KelmOstrel::Posix;
+
+// Share modes cannot be enforced on POSIX: other opens are never refused for them.
+// Security attributes and templates are ignored; descriptors are never inherited.
+HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_ATTRIBUTES,
+                          DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE)
+{
+    const NativePath path(lpFileName);
+    if (!path.isValid())
+        return failOpen(-1, path.failure());
+    if (dwCreationDisposition < CREATE_NEW || dwCreationDisposition > TRUNCATE_EXISTING)
+        return failOpen(-1, ERROR_INVALID_PARAMETER);
+
+    const bool wantsRead = (dwDesiredAccess & (GENERIC_READ | GENERIC_ALL)) != 0;
+    const bool wantsWrite = (dwDesiredAccess & (GENERIC_WRITE | GENERIC_ALL)) != 0;
+    if (dwCreationDisposition == TRUNCATE_EXISTING && !wantsWrite)
+        return failOpen(-1, ERROR_INVALID_PARAMETER);
+    const bool backupSemantics = (dwFlagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) != 0;
+    const bool queryOnly = !wantsRead && !wantsWrite && dwCreationDisposition == OPEN_EXISTING;
+
+    OpenOutcome outcome =
+        openForDisposition(path.c_str(), baseOpenFlags(wantsRead, wantsWrite, queryOnly), dwCreationDisposition);
+    bool writable = wantsWrite;
+    if (outcome.fd < 0 && outcome.errorNumber == EISDIR && backupSemantics && !outcome.created) {
+        // A directory handle carries no data to write; opened for reading it still answers queries.
+        outcome = openForDisposition(path.c_str(), baseOpenFlags(true, false, false) | O_DIRECTORY, OPEN_EXISTING);
+        writable = false;
+    }
+    if (outcome.fd < 0) {
+        if (outcome.errorNumber == EEXIST && dwCreationDisposition == CREATE_NEW) {
+            setLastErrorFromErrno(ERROR_FILE_EXISTS, EEXIST);
+            return INVALID_HANDLE_VALUE;
+        }
+        if (outcome.errorNumber == EISDIR && path.endsWithSeparator() && path.withoutTrailingSeparatorsIsNonDirectory())
+            return failOpen(-1, ERROR_INVALID_NAME);
+        return failOpenFromErrno(-1, outcome.errorNumber, path);
+    }
+    const int fd = outcome.fd;
+
+    FileStatus status;
+    const bool hiddenName = isHiddenName(path.finalComponent().c_str());
+    if (const int statusError = readOpenFileStatus(fd, hiddenName, status))
+        return failOpenFromErrno(fd, statusError, path);
+    const bool isDirectory = S_ISDIR(status.mode);
+    // Windows opens a directory only for a caller that asks for one.
+    if (isDirectory && !backupSemantics)
+        return failOpen(fd, ERROR_ACCESS_DENIED);
+    // The read-only attribute holds for everyone on Windows, administrators included.
+    if (wantsWrite && !outcome.created && S_ISREG(status.mode) && (status.mode & kAnyWritePermission) == 0)
+        return failOpen(fd, ERROR_ACCESS_DENIED);
+
+    const bool truncates = dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == TRUNCATE_EXISTING;
+    if (truncates && !outcome.created && S_ISREG(status.mode) && ::ftruncate(fd, 0) != 0)
+        return failOpenFromErrno(fd, errno, path);
+    if (!queryOnly) {
+        const int statusFlags = ::fcntl(fd, F_GETFL);
+        if (statusFlags >= 0)
+            ::fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK);
+    }
+    if ((dwFlagsAndAttributes & FILE_FLAG_SEQUENTIAL_SCAN) && S_ISREG(status.mode))
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (outcome.created && (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY))
+        ::fchmod(fd, static_cast<mode_t>(status.mode & 07777 & ~kAnyWritePermission));
+
+    OpenFile* file = new (std::nothrow) OpenFile();
+    if (!file)
+        return failOpen(fd, ERROR_NOT_ENOUGH_MEMORY);
+    file->fd = fd;
+    file->canRead = wantsRead && !isDirectory;
+    file->canWrite = writable && !isDirectory;
+    file->isPipe = S_ISFIFO(status.mode) || S_ISSOCK(status.mode);
+    file->hiddenName = hiddenName;
+
+    const bool openOrCreate = dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS;
+    SetLastError(openOrCreate && !outcome.created ? ERROR_ALREADY_EXISTS : NO_ERROR);
+    return handleOf(file);
+}

@@ -1,0 +1,45 @@
+#ifndef OSTREL_PLATFORM_POSIX_FILESTATUS_H
+#define OSTREL_PLATFORM_POSIX_FILESTATUS_H
+
+#include <platform/Win32Api.h>
+
+#include <cstdint>
+
+namespace KelmOstrel {
+namespace Posix {
+
+// What the Win32 queries report about one object, from its POSIX status.
+struct FileStatus {
+    std::uint32_t mode = 0;
+    DWORD attributes = 0;
+    FILETIME creationTime{};
+    FILETIME lastAccessTime{};
+    FILETIME lastWriteTime{};
+    std::uint64_t size = 0;
+    // The device in the kernel's own 32-bit encoding: unique for every device number it hands out.
+    std::uint32_t volume = 0;
+    std::uint64_t inode = 0;
+    std::uint32_t links = 0;
+};
+
+enum class LinkHandling {
+    Follow,
+    // A link that cannot be followed (its target is missing, or links loop) is
+    // reported as itself, as Windows reports a link without reparsing it.
+    FollowWhereTargetExists,
+    Itself,
+};
+
+// 0 on success, else the errno. directoryFd may be AT_FDCWD.
+int readPathStatus(int directoryFd, const char* path, LinkHandling links, bool hiddenName, FileStatus& status);
+int readOpenFileStatus(int fd, bool hiddenName, FileStatus& status);
+
+// Attributes of a file whose status cannot be read, from what its directory entry tells.
+DWORD attributesOfUnreadableEntry(bool isDirectory, bool hiddenName);
+
+void splitSize(std::uint64_t size, DWORD& high, DWORD& low);
+
+} // namespace Posix
+} // namespace KelmOstrel
+
+#endif

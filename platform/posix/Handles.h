@@ -1,0 +1,53 @@
+#ifndef OSTREL_PLATFORM_POSIX_HANDLES_H
+#define OSTREL_PLATFORM_POSIX_HANDLES_H
+
+#include <platform/Win32Api.h>
+
+#include <cstdint>
+
+namespace KelmOstrel {
+namespace Posix {
+
+// What a HANDLE of the layer points to. The kind is checked on every use, so that a
+// search handle given to a file call (or the reverse) fails with ERROR_INVALID_HANDLE.
+enum class HandleKind : std::uint32_t {
+    OpenFile = 0x4f46494c,
+    Search = 0x53524348,
+    Closed = 0,
+};
+
+struct HandleObject {
+    explicit HandleObject(HandleKind kind) : kind(kind) {}
+    HandleKind kind;
+};
+
+struct OpenFile : HandleObject {
+    OpenFile() : HandleObject(HandleKind::OpenFile) {}
+    int fd = -1;
+    bool canRead = false;
+    bool canWrite = false;
+    bool isPipe = false;
+    // Kept from the name it was opened under, which a descriptor no longer knows.
+    bool hiddenName = false;
+};
+
+// The open file behind a handle, or null with ERROR_INVALID_HANDLE set.
+OpenFile* openFileOf(HANDLE handle);
+
+template <typename Object>
+HANDLE handleOf(Object* object)
+{
+    return static_cast<HANDLE>(static_cast<HandleObject*>(object));
+}
+
+inline HandleObject* handleObjectOf(HANDLE handle)
+{
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
+        return nullptr;
+    return static_cast<HandleObject*>(handle);
+}
+
+} // namespace Posix
+} // namespace KelmOstrel
+
+#endif

@@ -1,0 +1,153 @@
+// Win32 paths to POSIX bytes and POSIX names back to UTF-16.
+#include "PathConversion.h"
+
+#include <Kelm/Transcoder.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+namespace KelmOstrel {
+namespace Posix {
+
+namespace {
+
+constexpr std::uint32_t kHighSurrogateFirst = 0xD800;
+constexpr std::uint32_t kLowSurrogateFirst = 0xDC00;
+constexpr std::uint32_t kLowSurrogateLast = 0xDFFF;
+constexpr std::uint32_t kByteEscapeFirst = 0xDC80;
+constexpr std::uint32_t kByteEscapeLast = 0xDCFF;
+
+bool isHighSurrogate(std::uint32_t unit)
+{
+    return unit >= kHighSurrogateFirst && unit < kLowSurrogateFirst;
+}
+
+bool isLowSurrogate(std::uint32_t unit)
+{
+    return unit >= kLowSurrogateFirst && unit <= kLowSurrogateLast;
+}
+
+} // namespace
+
+NativePath::NativePath(LPCWSTR path) : bytes(inlineBytes)
+{
+    inlineBytes[0] = '\0';
+    if (!path || !*path) {
+        failureCode = ERROR_PATH_NOT_FOUND;
+        return;
+    }
+    for (const wchar_t* unit = path; *unit; ++unit) {
+        std::uint32_t codePoint = static_cast<std::uint32_t>(*unit);
+        if (codePoint > 0xFFFF) {
+            // A wide character that is no UTF-16 unit: the caller did not give UTF-16.
+            failureCode = ERROR_INVALID_NAME;
+            return;
+        }
+        if (isHighSurrogate(codePoint) && isLowSurrogate(static_cast<std::uint32_t>(unit[1]))) {
+            codePoint = 0x10000 + ((codePoint - kHighSurrogateFirst) << 10)
+                + (static_cast<std::uint32_t>(unit[1]) - kLowSurrogateFirst);
+            ++unit;
+        } else if (codePoint >= kByteEscapeFirst && codePoint <= kByteEscapeLast) {
+            append(static_cast<char>(codePoint - kLowSurrogateFirst));
+            continue;
+        }
+        if (codePoint < 0x80) {
+            append(static_cast<char>(codePoint));
+        } else if (codePoint < 0x800) {
+            append(static_cast<char>(0xC0 | (codePoint >> 6)));
+            append(static_cast<char>(0x80 | (codePoint & 0x3F)));
+        } else if (codePoint < 0x10000) {
+            append(static_cast<char>(0xE0 | (codePoint >> 12)));
+            append(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+            append(static_cast<char>(0x80 | (codePoint & 0x3F)));
+        } else {
+            append(static_cast<char>(0xF0 | (codePoint >> 18)));
+            append(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
+            append(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+            append(static_cast<char>(0x80 | (codePoint & 0x3F)));
+        }
+    }
+}
+
+void NativePath::append(char byte)
+{
+    if (bytes == inlineBytes && length + 1 < kInlineCapacity) {
+        inlineBytes[length++] = byte;
+        inlineBytes[length] = '\0';
+        return;
+    }
+    if (bytes == inlineBytes)
+        longBytes.assign(inlineBytes, length);
+    longBytes.push_back(byte);
+    bytes = &longBytes[0];
+    ++length;
+}
+
+std::size_t NativePath::endWithoutTrailingSeparators() const
+{
+    std::size_t end = length;
+    while (end > 1 && bytes[end - 1] == '/')
+        --end;
+    return end;
+}
+
+std::string NativePath::finalComponent() const
+{
+    const std::size_t end = endWithoutTrailingSeparators();
+    std::size_t start = end;
+    while (start > 0 && bytes[start - 1] != '/')
+        --start;
+    return std::string(bytes + start, end - start);
+}
+
+bool NativePath::isDirectoryPrefix(std::size_t prefixLength, bool requireDirectory) const
+{
+    struct stat status;
+    int result;
+    if (prefixLength == length) {
+        result = ::stat(bytes, &status);
+    } else {
+        // A terminated copy of the prefix; only failure paths come here, so a copy is cheap enough.
+        std::string prefix(bytes, prefixLength);
+        result = ::stat(prefix.c_str(), &status);
+    }
+    if (result != 0)
+        return false;
+    return S_ISDIR(status.st_mode) == requireDirectory;
+}
+
+bool NativePath::parentIsDirectory() const
+{
+    std::size_t end = endWithoutTrailingSeparators();
+    while (end > 0 && bytes[end - 1] != '/')
+        --end;
+    if (end == 0) {
+        struct stat status;
+        return ::stat(".", &status) == 0 && S_ISDIR(status.st_mode);
+    }
+    // Keep the separator for the root itself, drop it otherwise.
+    const std::size_t parentLength = end == 1 ? 1 : end - 1;
+    return isDirectoryPrefix(parentLength, true);
+}
+
+bool NativePath::withoutTrailingSeparatorsIsNonDirectory() const
+{
+    const std::size_t end = endWithoutTrailingSeparators();
+    if (end == length)
+        return false;
+    return isDirectoryPrefix(end, false);
+}
+
+std::wstring win32Name(const char* nativeName)
+{
+    return Kelm::Transcoder::asUTF16(nativeName);
+}
+
+bool isHiddenName(const char* name)
+{
+    return name[0] == '.' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
+}
+
+} // namespace Posix
+} // namespace KelmOstrel

@@ -1,0 +1,63 @@
+#ifndef OSTREL_PLATFORM_POSIX_PATHCONVERSION_H
+#define OSTREL_PLATFORM_POSIX_PATHCONVERSION_H
+
+#include <platform/Win32Api.h>
+
+#include <cstddef>
+#include <string>
+
+namespace KelmOstrel {
+namespace Posix {
+
+// The POSIX name, in bytes, that a Win32 path of UTF-16 units stands for. Valid UTF-16
+// becomes UTF-8; an unpaired unit U+DC80..U+DCFF is the escape of the byte 0x80..0xFF that
+// was not UTF-8 in a name we listed, and becomes that byte again; any other unpaired
+// surrogate takes its three-byte form, which reads back as the same unit. '/' is the only
+// separator: a backslash is an ordinary character in POSIX names.
+class NativePath {
+public:
+    explicit NativePath(LPCWSTR path);
+    NativePath(const NativePath&) = delete;
+    NativePath& operator=(const NativePath&) = delete;
+
+    // False when the text names nothing: null or empty (ERROR_PATH_NOT_FOUND), or holding a
+    // unit that is not UTF-16 (ERROR_INVALID_NAME). failure() is then the code to report.
+    bool isValid() const { return failureCode == NO_ERROR; }
+    DWORD failure() const { return failureCode; }
+
+    const char* c_str() const { return bytes; }
+    std::size_t size() const { return length; }
+
+    bool endsWithSeparator() const { return length > 0 && bytes[length - 1] == '/'; }
+    // The last component, trailing separators not counted; what decides a dot-file.
+    std::string finalComponent() const;
+    // Whether the directory holding the last component exists, trailing separators not counted.
+    bool parentIsDirectory() const;
+    // Whether the path without its trailing separators names an object that is no directory.
+    bool withoutTrailingSeparatorsIsNonDirectory() const;
+
+private:
+    static constexpr std::size_t kInlineCapacity = 1024;
+
+    void append(char byte);
+    // Index one past the end of the path once trailing separators are dropped; "/" keeps its own.
+    std::size_t endWithoutTrailingSeparators() const;
+    bool isDirectoryPrefix(std::size_t prefixLength, bool requireDirectory) const;
+
+    char inlineBytes[kInlineCapacity];
+    std::string longBytes;
+    char* bytes;
+    std::size_t length = 0;
+    DWORD failureCode = NO_ERROR;
+};
+
+// A name read from the file system in UTF-16, bytes that are not UTF-8 escaped as U+DC80..U+DCFF.
+std::wstring win32Name(const char* nativeName);
+
+// A dot-file's name starts with '.', but "." and ".." are no dot-files.
+bool isHiddenName(const char* name);
+
+} // namespace Posix
+} // namespace KelmOstrel
+
+#endif
