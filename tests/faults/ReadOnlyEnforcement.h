@@ -1,0 +1,22 @@
+#ifndef OSTREL_TESTS_FAULTS_READONLYENFORCEMENT_H
+#define OSTREL_TESTS_FAULTS_READONLYENFORCEMENT_H
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace OstrelTest {
+
+// Marks a file read-only the way this system knows it: the read-only attribute on Windows,
+// no write permission for anyone on POSIX.
+void makeReadOnly(const std::filesystem::path& path);
+bool isReadOnly(const std::filesystem::path& path);
+
+// Runs `body` where the system enforces read-only files, and gives back its report
+// (ChildReport.h): on Windows right here; on POSIX, where root may write any file, in a
+// child process that has become an unprivileged user.
+std::string runWhereReadOnlyIsEnforced(const std::function<std::string()>& body);
+
+} // namespace OstrelTest
+
+#endif

@@ -1,0 +1,30 @@
+#include "ReadOnlyEnforcement.h"
+
+#include "ChildProcess.h"
+
+namespace OstrelTest {
+
+void makeReadOnly(const std::filesystem::path& path)
+{
+    using std::filesystem::perms;
+    std::filesystem::permissions(path, perms::owner_write | perms::group_write | perms::others_write,
+                                 std::filesystem::perm_options::remove);
+}
+
+bool isReadOnly(const std::filesystem::path& path)
+{
+    using std::filesystem::perms;
+    return (std::filesystem::status(path).permissions() & (perms::owner_write | perms::group_write | perms::others_write))
+        == perms::none;
+}
+
+std::string runWhereReadOnlyIsEnforced(const std::function<std::string()>& body)
+{
+    return runInChild([&] {
+        if (!becomeNobody())
+            return skipReport("this process cannot become an unprivileged user, and root may write read-only files");
+        return body();
+    });
+}
+
+} // namespace OstrelTest
