@@ -197,6 +197,16 @@ TEST_F(ModuleChannel, RelativeChDirIsTakenFromTheCurrentWorkingDirectory)
     EXPECT_EQ(workingDirectory().ToString(false), inFolder("sub/"));
 }
 
+// A root ("/" on POSIX systems, "C:\" on Windows) is a working directory like any other folder.
+TEST_F(ModuleChannel, RootOfTheFileSystemCanBeTheWorkingDirectory)
+{
+    const Kelm::URI root = Kelm::URI::FromLocalPath(TempFolder::utf8(folder.path().root_path()));
+    ASSERT_EQ(root.GetPath().back(), '/');
+
+    channel->OpenConnection(root);
+    EXPECT_EQ(workingDirectory(), root);
+}
+
 TEST_F(ModuleChannel, MissingTargetErrorCarriesTheSystemsCodeAndText)
 {
     channel->OpenConnection(folder.uri());
