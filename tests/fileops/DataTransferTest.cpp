@@ -62,6 +62,11 @@ struct ProgressCase {
     Progress expected;
 };
 
+void PrintTo(const ProgressCase& c, std::ostream* out)
+{
+    *out << transferName(c.transfer) << " of " << c.size << " bytes";
+}
+
 class TransferProgressTest : public FileOpsTest, public ::testing::WithParamInterface<ProgressCase> {
 };
 
@@ -239,6 +244,19 @@ TEST_F(DataTransferTest, PutDataFromAStreamThatCannotTellItsPositionCopiesEveryt
     EXPECT_EQ(listener.progress(), (Progress{{0, -1}, {4096, -1}}));
 }
 
+// Left at its end, the stream would give nothing and an empty file would pass for a copy.
+TEST_F(DataTransferTest, PutDataFromAStreamThatCannotSeekBackFailsAndLeavesNoDestination)
+{
+    OneWaySeekingInput buffer("0123456789");
+    std::istream in(&buffer);
+
+    const OstrelException error = failureOf([&] { channel->PutData(in, Kelm::URI("destination.bin"), false); });
+
+    EXPECT_EQ(error.category, STREAM_ERROR);
+    EXPECT_EQ(error.message, "istream error. URI likely irrelevant.");
+    EXPECT_FALSE(folder.exists("destination.bin"));
+}
+
 TEST_F(DataTransferTest, PutDataFromAStreamPositionedInsideItsDataCopiesTheRest)
 {
     std::istringstream in("0123456789");
@@ -273,9 +291,6 @@ TEST_F(DataTransferTest, TransfersOntoAReadOnlyFileAreRefusedAndLeaveIt)
     folder.writeFile("source.bin", "new content");
     folder.writeFile("locked.bin", "keep me");
     setReadOnly(folder.path("locked.bin"), true);
-    if (!readOnlyIsEnforced(folder.path("locked.bin")))
-        GTEST_SKIP() << "this user may write read-only files (root under Wine or on Linux); the refusal is "
-                        "checked as an unprivileged user with the other refusals of access";
     const std::function<void()> transfers[] = {
         [&] {
             std::istringstream in("new content");
@@ -284,10 +299,18 @@ TEST_F(DataTransferTest, TransfersOntoAReadOnlyFileAreRefusedAndLeaveIt)
         [&] { channel->RemoteCopy(Kelm::URI("source.bin"), Kelm::URI("locked.bin")); },
     };
     for (const auto& transfer : transfers) {
-        const OstrelException error = failureOf(transfer);
-        EXPECT_EQ(error.category, PERMISSION_DENIED);
-        EXPECT_EQ(error.protocolErrorCode, 5);
-        EXPECT_EQ(error.uri.ToString(false), completed("locked.bin"));
+        try {
+            transfer();
+        } catch (const OstrelException& error) {
+            EXPECT_EQ(error.category, PERMISSION_DENIED);
+            EXPECT_EQ(error.protocolErrorCode, 5);
+            EXPECT_EQ(error.uri.ToString(false), completed("locked.bin"));
+            continue;
+        }
+        if (!readOnlyIsEnforced(folder.path("locked.bin")))
+            GTEST_SKIP() << "this system lets this user write read-only files (root under Wine); the refusal is "
+                            "checked as an unprivileged user with the other refusals of access";
+        ADD_FAILURE() << "a read-only file was written";
     }
     EXPECT_EQ(folder.readFile("locked.bin"), "keep me");
     EXPECT_TRUE(isReadOnly(folder.path("locked.bin")));

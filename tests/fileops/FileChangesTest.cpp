@@ -71,6 +71,11 @@ struct ChangeFailureCase {
     const char* remains;      // an object that must still be there, read-only
 };
 
+void PrintTo(const ChangeFailureCase& c, std::ostream* out)
+{
+    *out << c.description;
+}
+
 class FileChangeFailureTest : public FileOpsTest, public ::testing::WithParamInterface<ChangeFailureCase> {
 };
 

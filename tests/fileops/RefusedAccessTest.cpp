@@ -37,6 +37,11 @@ void setMode(const std::filesystem::path& path, mode_t mode)
     ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
 }
 
+void PrintTo(const RefusalCase& c, std::ostream* out)
+{
+    *out << c.description;
+}
+
 class RefusedAccessTest : public ::testing::TestWithParam<RefusalCase> {
 protected:
     TempFolder folder;
@@ -88,6 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusalCase{"ListingADirectoryItMayNotRead",
                     [](TempFolder& f) {
+                        f.makeDirectory("secret");
                         f.writeFile("secret/inside.txt", "x");
                         setMode(f.path("secret"), 0300);
                     },
@@ -98,6 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr},
         RefusalCase{"ExistenceBehindADirectoryItMayNotSearch",
                     [](TempFolder& f) {
+                        f.makeDirectory("closed");
                         f.writeFile("closed/inside.txt", "x");
                         setMode(f.path("closed"), 0600);
                     },
@@ -136,6 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](TempFolder& f) { EXPECT_EQ(f.readFile("unwritable.txt"), "keep me"); }},
         RefusalCase{"RemovingAFileFromADirectoryItMayNotWrite",
                     [](TempFolder& f) {
+                        f.makeDirectory("fixed");
                         f.writeFile("fixed/inside.txt", "keep me");
                         setMode(f.path("fixed"), 0555);
                     },

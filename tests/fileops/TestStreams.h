@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <stdexcept>
+#include <sstream>
 #include <streambuf>
 #include <string>
 
@@ -40,6 +41,15 @@ private:
     AtLimit atLimit;
     std::size_t position = 0;
     char current = 0;
+};
+
+// Tells its position and seeks to its end, but cannot seek back to a position it told.
+class OneWaySeekingInput : public std::stringbuf {
+public:
+    explicit OneWaySeekingInput(const std::string& data) : std::stringbuf(data, std::ios::in) {}
+
+protected:
+    pos_type seekpos(pos_type, std::ios_base::openmode) override { return pos_type(off_type(-1)); }
 };
 
 // Takes up to `limit` bytes, then fails.
