@@ -11,7 +11,8 @@ namespace {
 constexpr std::chrono::milliseconds kRedrawInterval{200};
 // A transfer this short is not worth a line of its own.
 constexpr std::chrono::milliseconds kQuietStart{300};
-constexpr int kBarWidth = 24;
+constexpr int kMinimumBarWidth = 10;
+constexpr int kMaximumBarWidth = 24;
 
 std::string fixed(double value, int decimals)
 {
@@ -94,33 +95,43 @@ std::string ProgressMeter::line(Clock::time_point now) const
     double shownTotal = total < 0.0 ? -1.0 : total * scale;
     double seconds = std::chrono::duration<double>(now - started).count();
     double rate = seconds > 0.0 ? shownDone / seconds : 0.0;
+    bool withBar = units != ProgressUnits::Entries && shownTotal >= 0.0;
+    double fraction = shownTotal > 0.0 ? std::min(shownDone / shownTotal, 1.0) : 1.0;
 
+    // The figures always show; the label and the bar share what room is left.
+    static const char spinner[] = "|/-\\";
     std::string figures;
     if (units == ProgressUnits::Entries) {
-        static const char spinner[] = "|/-\\";
         figures = std::string(1, spinner[notifications % 4]) + " " + std::to_string(notifications) + " entries";
-    } else if (shownTotal < 0.0) {
-        static const char spinner[] = "|/-\\";
+    } else if (!withBar) {
         figures = std::string(1, spinner[(notifications + static_cast<unsigned long>(seconds * 5)) % 4]) + " "
             + byteCount(shownDone) + "  " + byteCount(rate) + "/s";
     } else {
-        double fraction = shownTotal > 0.0 ? std::min(shownDone / shownTotal, 1.0) : 1.0;
-        int filled = static_cast<int>(fraction * kBarWidth);
-        std::string bar = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "]";
         std::string left = rate > 0.0 ? duration((shownTotal - shownDone) / rate) + " left" : "--:-- left";
-        figures = bar + " " + fixed(fraction * 100.0, 0) + "%  " + byteCount(shownDone) + " / "
-            + byteCount(shownTotal) + "  " + byteCount(rate) + "/s  " + left;
+        figures = fixed(fraction * 100.0, 0) + "%  " + byteCount(shownDone) + " / " + byteCount(shownTotal) + "  "
+            + byteCount(rate) + "/s  " + left;
     }
 
-    // The label gives way to the figures on a narrow terminal.
-    std::string::size_type room = static_cast<std::string::size_type>(columns - 1);
-    std::string shownLabel = label;
-    if (shownLabel.size() + 2 + figures.size() > room) {
-        std::string::size_type keep = room > figures.size() + 5 ? room - figures.size() - 5 : 0;
-        shownLabel = keep ? "..." + tail(shownLabel, keep) : "";
+    const int room = columns - 1;
+    const int figuresWidth = static_cast<int>(figures.size());
+    const int barFrame = 3; // "[", "]" and the space after them
+    int labelRoom = room - figuresWidth - (withBar ? kMinimumBarWidth + barFrame : 0) - 2;
+    std::string shownLabel;
+    if (labelRoom >= static_cast<int>(label.size()))
+        shownLabel = label;
+    else if (labelRoom >= 8)
+        shownLabel = "..." + tail(label, static_cast<std::string::size_type>(labelRoom - 3));
+
+    std::string text = shownLabel.empty() ? "" : shownLabel + "  ";
+    if (withBar) {
+        int barWidth = std::min(kMaximumBarWidth, room - figuresWidth - barFrame - static_cast<int>(text.size()));
+        if (barWidth >= kMinimumBarWidth) {
+            int filled = static_cast<int>(fraction * barWidth);
+            text += "[" + std::string(filled, '#') + std::string(barWidth - filled, '.') + "] ";
+        }
     }
-    std::string text = shownLabel.empty() ? figures : shownLabel + "  " + figures;
-    return text.size() > room ? text.substr(0, room) : text;
+    text += figures;
+    return static_cast<int>(text.size()) > room ? text.substr(0, static_cast<std::string::size_type>(room)) : text;
 }
 
 void ProgressMeter::draw(Clock::time_point now)

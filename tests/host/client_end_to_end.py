@@ -513,7 +513,7 @@ class ProgressTest(FolderTest):
         self.addCleanup(terminal.close)
         process = self.spawn("get", "big.bin", "fifo", stderr=terminal.slave)
         os.close(terminal.slave)
-        bar = rb"\r(big\.bin|fifo)  \[[#.]{24}\] +\d+%  [\d.]+ (B|KiB|MiB) / 8\.0 MiB  [\d.]+ (B|KiB|MiB)/s  (\d+:\d\d|--:--) left"
+        bar = rb"\r(big\.bin|fifo)  \[[#.]{10,24}\] +\d+%  [\d.]+ (B|KiB|MiB) / 8\.0 MiB  [\d.]+ (B|KiB|MiB)/s  (\d+:\d\d|--:--) left"
         received = self.read_fifo_slowly_until(self.path("fifo"), terminal, bar, process)
         self.assertEqual(process.returncode, 0, terminal.seen)
         self.assertEqual(received, content)
@@ -619,6 +619,7 @@ class InterruptTest(FolderTest):
                 process.wait(0.05)
             except subprocess.TimeoutExpired:
                 pass
+        process.communicate()
         self.assertEqual(process.returncode, 130)
 
 
