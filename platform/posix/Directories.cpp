@@ -30,8 +30,8 @@ BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES)
     return TRUE;
 }
 
-// A link to a directory is removed itself, as Windows removes a directory link. The
-// read-only attribute does not keep a directory from being removed.
+// A link to a directory is removed itself, as Windows removes a directory link. A read-only
+// directory cannot be removed, by anyone, as on Windows.
 BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName)
 {
     const NativePath path(lpPathName);
@@ -58,6 +58,10 @@ BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName)
     }
     if (!S_ISDIR(status.st_mode)) {
         SetLastError(ERROR_DIRECTORY);
+        return FALSE;
+    }
+    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
     if (::rmdir(path.c_str()) != 0) {

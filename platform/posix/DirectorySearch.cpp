@@ -168,12 +168,28 @@ bool isRootDirectory(const std::string& directory)
     return directory.find_first_not_of('/') == std::string::npos;
 }
 
-HANDLE findOneEntry(const NativePath& path, const std::string& name, LPWIN32_FIND_DATAW data)
+// Windows: a missing directory is a missing path; a file in its place is no name of a directory.
+void failToReachDirectory(int errorNumber, const std::string& directory)
+{
+    struct stat status;
+    if (errorNumber == ENOTDIR && ::stat(directory.c_str(), &status) == 0 && !S_ISDIR(status.st_mode))
+        setLastErrorFromErrno(ERROR_INVALID_NAME, errorNumber);
+    else if (errorNumber == ENOENT || errorNumber == ENOTDIR)
+        setLastErrorFromErrno(ERROR_PATH_NOT_FOUND, errorNumber);
+    else
+        failFromErrno(errorNumber);
+}
+
+HANDLE findOneEntry(const NativePath& path, const std::string& directory, const std::string& name,
+                    LPWIN32_FIND_DATAW data)
 {
     FileStatus status;
     if (const int statusError = readPathStatus(AT_FDCWD, path.c_str(), LinkHandling::FollowWhereTargetExists,
                                                isHiddenName(name.c_str()), status)) {
-        failFromErrno(statusError, path, PathUse::Query);
+        if (statusError == ENOENT && path.parentIsDirectory())
+            failFromErrno(statusError);
+        else
+            failToReachDirectory(statusError, directory);
         return INVALID_HANDLE_VALUE;
     }
     if (!fillFindData(win32Name(name.c_str()), status, *data))
@@ -216,19 +232,11 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileDa
     }
     std::wstring namePattern = win32Name(name.c_str());
     if (!hasWildcards(namePattern))
-        return findOneEntry(path, name, lpFindFileData);
+        return findOneEntry(path, directory, name, lpFindFileData);
 
     DIR* opened = ::opendir(directory.c_str());
     if (!opened) {
-        const int errorNumber = errno;
-        struct stat status;
-        // Windows: a missing directory is a missing path; a file in its place is no name of a directory.
-        if (errorNumber == ENOTDIR && ::stat(directory.c_str(), &status) == 0 && !S_ISDIR(status.st_mode))
-            setLastErrorFromErrno(ERROR_INVALID_NAME, errorNumber);
-        else if (errorNumber == ENOENT || errorNumber == ENOTDIR)
-            setLastErrorFromErrno(ERROR_PATH_NOT_FOUND, errorNumber);
-        else
-            failFromErrno(errorNumber);
+        failToReachDirectory(errno, directory);
         return INVALID_HANDLE_VALUE;
     }
     Search* search = new (std::nothrow) Search();

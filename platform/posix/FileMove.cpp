@@ -138,6 +138,15 @@ BOOL moveLinkByRecreating(const NativePath& source, const NativePath& destinatio
     return TRUE;
 }
 
+// The same directory entry, not merely the same file: two hard links are two names.
+bool namesTheSameEntry(const NativePath& source, const struct stat& sourceStatus, const NativePath& destination)
+{
+    struct stat destinationStatus;
+    return ::lstat(destination.c_str(), &destinationStatus) == 0 && destinationStatus.st_dev == sourceStatus.st_dev
+        && destinationStatus.st_ino == sourceStatus.st_ino && source.finalComponent() == destination.finalComponent()
+        && source.parentIsSameDirectoryAs(destination);
+}
+
 } // namespace
 
 } // namespace Posix
@@ -170,6 +179,9 @@ BOOL WINAPI MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName)
         return TRUE;
     case EEXIST:
     case ENOTEMPTY:
+        // A move onto its own name changes nothing and succeeds, as on Windows.
+        if (namesTheSameEntry(source, sourceStatus, destination))
+            return TRUE;
         return fail(ERROR_ALREADY_EXISTS, renameError);
     case ENOENT:
     case ENOTDIR: {

@@ -117,18 +117,28 @@ bool NativePath::isDirectoryPrefix(std::size_t prefixLength, bool requireDirecto
     return S_ISDIR(status.st_mode) == requireDirectory;
 }
 
-bool NativePath::parentIsDirectory() const
+std::string NativePath::parentDirectory() const
 {
     std::size_t end = endWithoutTrailingSeparators();
     while (end > 0 && bytes[end - 1] != '/')
         --end;
-    if (end == 0) {
-        struct stat status;
-        return ::stat(".", &status) == 0 && S_ISDIR(status.st_mode);
-    }
+    if (end == 0)
+        return ".";
     // Keep the separator for the root itself, drop it otherwise.
-    const std::size_t parentLength = end == 1 ? 1 : end - 1;
-    return isDirectoryPrefix(parentLength, true);
+    return std::string(bytes, end == 1 ? 1 : end - 1);
+}
+
+bool NativePath::parentIsDirectory() const
+{
+    struct stat status;
+    return ::stat(parentDirectory().c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool NativePath::parentIsSameDirectoryAs(const NativePath& other) const
+{
+    struct stat mine, theirs;
+    return ::stat(parentDirectory().c_str(), &mine) == 0 && ::stat(other.parentDirectory().c_str(), &theirs) == 0
+        && mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
 }
 
 bool NativePath::withoutTrailingSeparatorsIsNonDirectory() const

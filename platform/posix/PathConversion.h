@@ -33,6 +33,8 @@ public:
     std::string finalComponent() const;
     // Whether the directory holding the last component exists, trailing separators not counted.
     bool parentIsDirectory() const;
+    // Whether the directories holding the last components of both paths are one directory.
+    bool parentIsSameDirectoryAs(const NativePath& other) const;
     // Whether the path without its trailing separators names an object that is no directory.
     bool withoutTrailingSeparatorsIsNonDirectory() const;
 
@@ -43,6 +45,7 @@ private:
     // Index one past the end of the path once trailing separators are dropped; "/" keeps its own.
     std::size_t endWithoutTrailingSeparators() const;
     bool isDirectoryPrefix(std::size_t prefixLength, bool requireDirectory) const;
+    std::string parentDirectory() const;
 
     char inlineBytes[kInlineCapacity];
     std::string longBytes;

@@ -1,0 +1,157 @@
+// Directory searches: what they yield, in which order, with which details, and how they end.
+#include "Win32LayerFixture.h"
+
+#include <algorithm>
+#include <set>
+
+namespace OstrelTest {
+namespace {
+
+class DirectorySearchTest : public Win32LayerTest {
+protected:
+    void SetUp() override
+    {
+        Win32LayerTest::SetUp();
+        temp.makeDirectory("list");
+        temp.writeFile("list/a.txt", "abc");
+        temp.writeFile("list/b.txt", "");
+        temp.makeDirectory("list/sub");
+    }
+
+    static std::set<std::wstring> namesOf(const SearchResult& result)
+    {
+        std::set<std::wstring> names;
+        for (const FoundEntry& entry : result.entries)
+            names.insert(entry.name);
+        return names;
+    }
+};
+
+TEST_F(DirectorySearchTest, YieldsDotEntriesFirstThenEveryObject)
+{
+    const SearchResult result = searchAll(path("list") + kWin32Separator + L"*");
+    ASSERT_TRUE(result.opened) << result.endCode;
+    ASSERT_EQ(result.entries.size(), 5u);
+    EXPECT_EQ(result.entries[0].name, L".");
+    EXPECT_EQ(result.entries[1].name, L"..");
+    EXPECT_EQ(namesOf(result), (std::set<std::wstring>{L".", L"..", L"a.txt", L"b.txt", L"sub"}));
+    EXPECT_EQ(result.endCode, static_cast<DWORD>(ERROR_NO_MORE_FILES));
+
+    EXPECT_NE(result.entries[0].data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    const FoundEntry* file = result.find(L"a.txt");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->data.dwFileAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+    EXPECT_EQ(file->data.nFileSizeLow, 3u);
+    EXPECT_EQ(file->data.nFileSizeHigh, 0u);
+    EXPECT_EQ(file->data.cAlternateFileName[0], L'\0');
+    const FoundEntry* directory = result.find(L"sub");
+    ASSERT_TRUE(directory);
+    EXPECT_EQ(directory->data.dwFileAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+}
+
+TEST_F(DirectorySearchTest, EmptyDirectoryYieldsOnlyTheDotEntries)
+{
+    const SearchResult result = searchAll(path("dir") + kWin32Separator + L"*");
+    ASSERT_TRUE(result.opened);
+    EXPECT_EQ(namesOf(result), (std::set<std::wstring>{L".", L".."}));
+    EXPECT_EQ(result.endCode, static_cast<DWORD>(ERROR_NO_MORE_FILES));
+}
+
+TEST_F(DirectorySearchTest, EndedSearchStaysEnded)
+{
+    WIN32_FIND_DATAW data;
+    HANDLE search = FindFirstFileW(path("list/a.txt").c_str(), &data);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(FindNextFileW(search, &data));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
+    EXPECT_FALSE(FindNextFileW(search, &data));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
+    EXPECT_TRUE(FindClose(search));
+}
+
+struct PatternCase {
+    const char* name;
+    const char* pattern;
+    std::set<std::wstring> expected;
+};
+
+const PatternCase kPatternCases[] = {
+    {"ExactNameFindsThatEntryAlone", "a.txt", {L"a.txt"}},
+    {"ExactNameFindsADirectoryAsItself", "sub", {L"sub"}},
+    {"StarAndSuffix", "*.txt", {L"a.txt", L"b.txt"}},
+    {"QuestionMarkIsOneCharacter", "?.txt", {L"a.txt", L"b.txt"}},
+    {"PrefixAndStar", "a*", {L"a.txt"}},
+    {"QuestionMarkInside", "s?b", {L"sub"}},
+    {"StarDotStarMatchesEverything", "*.*", {L".", L"..", L"a.txt", L"b.txt", L"sub"}},
+};
+
+class SearchPatternTest : public DirectorySearchTest, public ::testing::WithParamInterface<PatternCase> {};
+
+TEST_P(SearchPatternTest, LastComponentSelectsTheEntries)
+{
+    const SearchResult result = searchAll(path(std::string("list/") + GetParam().pattern));
+    ASSERT_TRUE(result.opened) << result.endCode;
+    EXPECT_EQ(namesOf(result), GetParam().expected);
+    EXPECT_EQ(result.endCode, static_cast<DWORD>(ERROR_NO_MORE_FILES));
+}
+
+INSTANTIATE_TEST_SUITE_P(Patterns, SearchPatternTest, ::testing::ValuesIn(kPatternCases),
+                         [](const ::testing::TestParamInfo<PatternCase>& info) { return info.param.name; });
+
+TEST_F(DirectorySearchTest, TimesAreFileTimesAndAgreeWithTheAttributeQuery)
+{
+    // 2000-01-01 00:00 UTC in 100-nanosecond intervals since 1601.
+    const std::uint64_t millennium = 125911584000000000ull;
+    setLastWriteTime(native("list/a.txt"), millennium);
+    const SearchResult result = searchAll(path("list/a.txt"));
+    ASSERT_EQ(result.entries.size(), 1u);
+    const WIN32_FIND_DATAW& found = result.entries[0].data;
+    EXPECT_EQ(fileTimeValue(found.ftLastWriteTime), millennium);
+
+    WIN32_FILE_ATTRIBUTE_DATA queried;
+    ASSERT_TRUE(GetFileAttributesExW(path("list/a.txt").c_str(), GetFileExInfoStandard, &queried));
+    EXPECT_EQ(fileTimeValue(queried.ftLastWriteTime), millennium);
+    EXPECT_EQ(fileTimeValue(queried.ftCreationTime), fileTimeValue(found.ftCreationTime));
+    EXPECT_EQ(fileTimeValue(queried.ftLastAccessTime), fileTimeValue(found.ftLastAccessTime));
+    // Created within the last day: the conversion has the epoch and the unit right.
+    const SearchResult fresh = searchAll(path("list/b.txt"));
+    ASSERT_EQ(fresh.entries.size(), 1u);
+    const std::uint64_t created = fileTimeValue(fresh.entries[0].data.ftCreationTime);
+    const std::uint64_t year2020 = 132223104000000000ull;
+    EXPECT_GT(created, year2020);
+}
+
+TEST_F(DirectorySearchTest, SizesOver4GiBComeInHighAndLowParts)
+{
+    makeSparseFile(native("list/big.bin"), (5ull << 30) + 7);
+    const SearchResult result = searchAll(path("list/*.bin"));
+    ASSERT_EQ(result.entries.size(), 1u);
+    EXPECT_EQ(result.entries[0].data.nFileSizeHigh, 1u);
+    EXPECT_EQ(result.entries[0].data.nFileSizeLow, (1u << 30) + 7);
+}
+
+TEST_F(DirectorySearchTest, DotFilesAreHidden)
+{
+    temp.writeFile("list/.hidden", "x");
+    const SearchResult result = searchAll(path("list/*"));
+    const FoundEntry* hidden = result.find(L".hidden");
+    ASSERT_TRUE(hidden);
+    EXPECT_NE(hidden->data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_NE(GetFileAttributesW(path("list/.hidden").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_EQ(result.find(L".")->data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+
+TEST_F(DirectorySearchTest, ReadOnlyEntriesCarryTheAttribute)
+{
+    const SearchResult result = searchAll(path("*"));
+    ASSERT_TRUE(result.find(L"readonly.txt"));
+    EXPECT_NE(result.find(L"readonly.txt")->data.dwFileAttributes & FILE_ATTRIBUTE_READONLY, 0u);
+    if (underWine())
+        GTEST_SKIP() << "Wine's SetFileAttributesW leaves a directory writable, so no directory is read-only there";
+    ASSERT_TRUE(result.find(L"rodir"));
+    EXPECT_EQ(result.find(L"rodir")->data.dwFileAttributes,
+              static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY));
+}
+
+} // namespace
+} // namespace OstrelTest

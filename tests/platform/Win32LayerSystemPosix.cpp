@@ -1,0 +1,86 @@
+// Test helpers by POSIX means.
+#include "Win32LayerFixture.h"
+
+#include <Kelm/Transcoder.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace OstrelTest {
+
+namespace {
+
+void check(bool succeeded, const char* what)
+{
+    if (!succeeded)
+        throw std::runtime_error(std::string(what) + " failed: " + std::strerror(errno));
+}
+
+constexpr std::uint64_t kFileTimeTicksPerSecond = 10000000;
+constexpr std::uint64_t kSecondsFrom1601To1970 = 11644473600;
+
+} // namespace
+
+const bool kPosixLayer = true;
+const wchar_t kWin32Separator = L'/';
+
+std::wstring win32Path(const std::filesystem::path& path)
+{
+    return Kelm::Transcoder::asUTF16(path.string());
+}
+
+void makeSparseFile(const std::filesystem::path& path, std::uint64_t size)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    check(fd >= 0, "open");
+    const bool sized = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+    ::close(fd);
+    check(sized, "ftruncate");
+}
+
+void setLastWriteTime(const std::filesystem::path& path, std::uint64_t fileTime)
+{
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(fileTime / kFileTimeTicksPerSecond - kSecondsFrom1601To1970);
+    times[1].tv_nsec = static_cast<long>(fileTime % kFileTimeTicksPerSecond * 100);
+    check(::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0, "utimensat");
+}
+
+void makeReadOnlyBySystem(const std::filesystem::path& path)
+{
+    struct stat status;
+    check(::stat(path.c_str(), &status) == 0, "stat");
+    check(::chmod(path.c_str(), status.st_mode & 07555) == 0, "chmod");
+}
+
+bool underWine()
+{
+    return false;
+}
+
+std::optional<std::filesystem::path> folderOnAnotherFileSystem(const std::filesystem::path& beside)
+{
+    const std::filesystem::path shm = "/dev/shm";
+    struct stat nearStatus, shmStatus;
+    if (::stat(beside.c_str(), &nearStatus) != 0 || ::stat(shm.c_str(), &shmStatus) != 0
+        || !S_ISDIR(shmStatus.st_mode) || shmStatus.st_dev == nearStatus.st_dev || ::access(shm.c_str(), W_OK) != 0)
+        return std::nullopt;
+    return shm;
+}
+
+std::optional<std::wstring> fullDevicePath()
+{
+    struct stat status;
+    if (::stat("/dev/full", &status) != 0 || !S_ISCHR(status.st_mode))
+        return std::nullopt;
+    return std::wstring(L"/dev/full");
+}
+
+} // namespace OstrelTest

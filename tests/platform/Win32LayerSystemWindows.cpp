@@ -1,0 +1,88 @@
+// Test helpers by kernel32's own means.
+#include "Win32LayerFixture.h"
+
+#include <winioctl.h>
+
+#include <stdexcept>
+
+namespace OstrelTest {
+
+namespace {
+
+void check(bool succeeded, const char* what)
+{
+    if (!succeeded)
+        throw std::runtime_error(std::string(what) + " failed with " + std::to_string(GetLastError()));
+}
+
+} // namespace
+
+const bool kPosixLayer = false;
+const wchar_t kWin32Separator = L'\\';
+
+std::wstring win32Path(const std::filesystem::path& path)
+{
+    std::filesystem::path preferred = path;
+    preferred.make_preferred();
+    return preferred.wstring();
+}
+
+void makeSparseFile(const std::filesystem::path& path, std::uint64_t size)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    check(file != INVALID_HANDLE_VALUE, "CreateFileW");
+    DWORD ignored = 0;
+    DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(size);
+    const bool sized = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    CloseHandle(file);
+    check(sized, "SetEndOfFile");
+}
+
+void setLastWriteTime(const std::filesystem::path& path, std::uint64_t fileTime)
+{
+    HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    check(file != INVALID_HANDLE_VALUE, "CreateFileW");
+    FILETIME write;
+    write.dwLowDateTime = static_cast<DWORD>(fileTime & 0xFFFFFFFFu);
+    write.dwHighDateTime = static_cast<DWORD>(fileTime >> 32);
+    const bool set = SetFileTime(file, nullptr, nullptr, &write) != 0;
+    CloseHandle(file);
+    check(set, "SetFileTime");
+}
+
+void makeReadOnlyBySystem(const std::filesystem::path& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    check(attributes != INVALID_FILE_ATTRIBUTES, "GetFileAttributesW");
+    check(SetFileAttributesW(path.c_str(), attributes | FILE_ATTRIBUTE_READONLY) != 0, "SetFileAttributesW");
+}
+
+bool underWine()
+{
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+std::optional<std::filesystem::path> folderOnAnotherFileSystem(const std::filesystem::path&)
+{
+    // Wine's drive Z: is the Unix root, and /dev/shm is a memory file system there.
+    if (!underWine())
+        return std::nullopt;
+    const std::filesystem::path shm = L"Z:\\dev\\shm";
+    std::error_code error;
+    if (!std::filesystem::is_directory(shm, error))
+        return std::nullopt;
+    return shm;
+}
+
+std::optional<std::wstring> fullDevicePath()
+{
+    if (!underWine())
+        return std::nullopt;
+    return std::wstring(L"Z:\\dev\\full");
+}
+
+} // namespace OstrelTest
