@@ -6,6 +6,9 @@
 
 namespace OstrelTest {
 
+// Why this build cannot run a channel in a forked child, or null when it can.
+const char* whyNoChildProcesses();
+
 // Runs `body` in a forked copy of this process, so that it may change what the test
 // process must keep (its user, its mounts). The child is killed if it takes longer than
 // the test timeout. Returns the body's result (0 to 255), or -1 when the child died.

@@ -8,13 +8,34 @@
 
 #include <cerrno>
 
+#if defined(__SANITIZE_THREAD__)
+#define OSTREL_TESTS_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define OSTREL_TESTS_THREAD_SANITIZER 1
+#endif
+#endif
+
 namespace OstrelTest {
 
 namespace {
+
+#if defined(OSTREL_TESTS_THREAD_SANITIZER)
+constexpr const char* kNoChildProcessesReason =
+    "ThreadSanitizer does not let a child forked from a threaded process start threads";
+#else
+constexpr const char* kNoChildProcessesReason = nullptr;
+#endif
+
 // The conventional account that owns nothing.
 constexpr uid_t kNobodyUser = 65534;
 constexpr gid_t kNobodyGroup = 65534;
 } // namespace
+
+const char* whyNoChildProcesses()
+{
+    return kNoChildProcessesReason;
+}
 
 int runInChildProcess(const std::function<int()>& body)
 {

@@ -309,7 +309,7 @@ TEST_F(DataTransferTest, TransfersOntoAReadOnlyFileAreRefusedAndLeaveIt)
         }
         if (!readOnlyIsEnforced(folder.path("locked.bin")))
             GTEST_SKIP() << "this system lets this user write read-only files (root under Wine); the refusal is "
-                            "checked as an unprivileged user with the other refusals of access";
+                            "checked on Linux as an unprivileged user with the other refusals of access";
         ADD_FAILURE() << "a read-only file was written";
     }
     EXPECT_EQ(folder.readFile("locked.bin"), "keep me");
@@ -335,6 +335,20 @@ TEST_F(DataTransferTest, TransfersOfADirectoryAreNotAFile)
     }
     EXPECT_TRUE(std::filesystem::is_directory(folder.path("folder")));
     EXPECT_FALSE(folder.exists("copy.bin"));
+}
+
+// The sharing violation (32) is not in the error map.
+TEST_F(DataTransferTest, AFileOpenedElsewhereWithoutSharingIsAnUnknownError)
+{
+    folder.writeFile("busy.bin", "x");
+    UnsharedOpen elsewhere(folder.path("busy.bin"));
+    if (!elsewhere.held())
+        GTEST_SKIP() << "this system has no share modes";
+    std::ostringstream out;
+    const OstrelException error = failureOf([&] { channel->GetData(Kelm::URI("busy.bin"), out); });
+    EXPECT_EQ(error.category, UNKNOWN_ERROR);
+    EXPECT_EQ(error.protocolErrorCode, 32);
+    EXPECT_EQ(error.message, "Path was: " + completed("busy.bin"));
 }
 
 TEST_F(DataTransferTest, RemoteCopyFromAMissingSourceNeitherCreatesNorTruncatesTheDestination)

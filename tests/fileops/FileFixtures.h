@@ -29,6 +29,20 @@ void makeSparseFile(const std::filesystem::path& path, std::uint64_t size);
 // system cannot tell.
 long openHandleCount();
 
+// Holds a file open without sharing, as another program might; holds nothing where the
+// system has no share modes.
+class UnsharedOpen {
+public:
+    explicit UnsharedOpen(const std::filesystem::path& path);
+    ~UnsharedOpen();
+    UnsharedOpen(const UnsharedOpen&) = delete;
+    UnsharedOpen& operator=(const UnsharedOpen&) = delete;
+    bool held() const { return handle != nullptr; }
+
+private:
+    void* handle = nullptr;
+};
+
 // Whether two spellings that differ only in case name the same file.
 bool namesIgnoreCase();
 

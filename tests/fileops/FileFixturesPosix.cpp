@@ -89,6 +89,11 @@ long openHandleCount()
     return count - 1; // the listing's own descriptor
 }
 
+// POSIX never refuses an open for another one's sake.
+UnsharedOpen::UnsharedOpen(const std::filesystem::path&) {}
+
+UnsharedOpen::~UnsharedOpen() {}
+
 bool namesIgnoreCase()
 {
     return false;

@@ -83,6 +83,18 @@ long openHandleCount()
     return static_cast<long>(count);
 }
 
+UnsharedOpen::UnsharedOpen(const std::filesystem::path& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    check(file != INVALID_HANDLE_VALUE, "CreateFileW");
+    handle = file;
+}
+
+UnsharedOpen::~UnsharedOpen()
+{
+    CloseHandle(handle);
+}
+
 bool namesIgnoreCase()
 {
     return true;

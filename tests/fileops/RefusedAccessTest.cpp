@@ -69,6 +69,8 @@ int refusalCategoryInChild(const TempFolder& folder, const std::function<void(Ne
 
 TEST_P(RefusedAccessTest, IsPermissionDeniedAndChangesNothing)
 {
+    if (const char* reason = whyNoChildProcesses())
+        GTEST_SKIP() << reason;
     const RefusalCase& c = GetParam();
     std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read
                                                     | std::filesystem::perms::group_exec

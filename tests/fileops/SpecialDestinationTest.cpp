@@ -1,6 +1,8 @@
-// Transfers onto a device or a file system that has no room left.
+// Transfers onto what is not a regular file of an ordinary disk: a device, a named pipe, a
+// file system that has no room left.
 
 #include "FileOpsFixture.h"
+#include "support/RecordingListener.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +10,7 @@
 
 #include "ChildProcess.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -22,11 +25,11 @@ using namespace KelmOstrel;
 namespace OstrelTest {
 namespace {
 
-using FullDiskTest = FileOpsTest;
+using SpecialDestinationTest = FileOpsTest;
 
 // A node of the device that is always full, made in the test folder so that a fault that
 // deletes the destination cannot take the system's own /dev/full with it.
-TEST_F(FullDiskTest, TransfersOntoAFullDeviceAreNoSpaceAndLeaveTheDevice)
+TEST_F(SpecialDestinationTest, TransfersOntoAFullDeviceAreNoSpaceAndLeaveTheDevice)
 {
     struct stat system;
     if (::stat("/dev/full", &system) != 0 || !S_ISCHR(system.st_mode))
@@ -48,6 +51,31 @@ TEST_F(FullDiskTest, TransfersOntoAFullDeviceAreNoSpaceAndLeaveTheDevice)
     ASSERT_EQ(::stat(folder.path("full").c_str(), &node), 0) << "the device node is gone";
     EXPECT_TRUE(S_ISCHR(node.st_mode));
     EXPECT_EQ(node.st_rdev, system.st_rdev);
+}
+
+// Only a regular file that the transfer wrote may be deleted when it fails.
+TEST_F(SpecialDestinationTest, AnAbortedTransferOntoANamedPipeLeavesThePipe)
+{
+    const std::string pipePath = TempFolder::utf8(folder.path("pipe"));
+    if (::mkfifo(pipePath.c_str(), 0666) != 0)
+        GTEST_SKIP() << "this file system cannot hold a named pipe";
+    // A reader that never blocks the writer: two blocks fit in the pipe's buffer.
+    const int reader = ::open(pipePath.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    RecordingListener listener;
+    listener.onNotify = [](NetChannel* ch, int event) {
+        if (event == ChannelEventProgress)
+            ch->Abort();
+    };
+    std::istringstream in(patternedBytes(2 * 4096));
+
+    const OstrelException error = failureOf([&] { channel->PutData(in, Kelm::URI("pipe"), false, &listener); });
+    ::close(reader);
+
+    EXPECT_EQ(error.category, ABORTED);
+    struct stat node;
+    ASSERT_EQ(::stat(pipePath.c_str(), &node), 0) << "the pipe is gone";
+    EXPECT_TRUE(S_ISFIFO(node.st_mode));
 }
 
 // Outcomes of the child that mounts the small file system.
@@ -120,8 +148,12 @@ int fillSmallDiskInChild(const TempFolder& folder)
     return kAsExpected;
 }
 
-TEST_F(FullDiskTest, TransfersOntoAFullFileSystemAreNoSpaceAndLeaveNoDestination)
+// No channel of its own in this process: the child makes the one it uses.
+TEST(FullFileSystemTest, TransfersOntoAFullFileSystemAreNoSpaceAndLeaveNoDestination)
 {
+    if (const char* reason = whyNoChildProcesses())
+        GTEST_SKIP() << reason;
+    TempFolder folder;
     folder.makeDirectory("small");
     folder.writeFile("big.bin", patternedBytes(200 * 1024));
 
@@ -147,9 +179,19 @@ TEST_F(FullDiskTest, TransfersOntoAFullFileSystemAreNoSpaceAndLeaveNoDestination
 namespace OstrelTest {
 namespace {
 
-TEST(FullDiskTest, TransfersOntoAFullDeviceOrFileSystem)
+TEST(SpecialDestinationTest, TransfersOntoAFullDeviceAreNoSpaceAndLeaveTheDevice)
 {
-    GTEST_SKIP() << "a full device or a small file system is arranged only on Linux (/dev/full, tmpfs)";
+    GTEST_SKIP() << "a device that is always full is arranged only on Linux (/dev/full)";
+}
+
+TEST(SpecialDestinationTest, AnAbortedTransferOntoANamedPipeLeavesThePipe)
+{
+    GTEST_SKIP() << "named pipes in a folder exist only on Linux";
+}
+
+TEST(FullFileSystemTest, TransfersOntoAFullFileSystemAreNoSpaceAndLeaveNoDestination)
+{
+    GTEST_SKIP() << "a small file system is mounted only on Linux (tmpfs)";
 }
 
 } // namespace
