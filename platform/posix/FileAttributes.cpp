@@ -51,7 +51,7 @@ BOOL readAttributes(LPCWSTR fileName, FileStatus& status)
         SetLastError(path.failure());
         return FALSE;
     }
-    const bool hiddenName = isHiddenName(path.finalComponent().c_str());
+    const bool hiddenName = path.namesHiddenFile();
     if (const int statusError =
             readPathStatus(AT_FDCWD, path.c_str(), LinkHandling::FollowWhereTargetExists, hiddenName, status)) {
         failFromErrno(statusError, path, PathUse::Query);

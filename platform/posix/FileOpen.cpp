@@ -138,7 +138,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSE
     const int fd = outcome.fd;
 
     FileStatus status;
-    const bool hiddenName = isHiddenName(path.finalComponent().c_str());
+    const bool hiddenName = path.namesHiddenFile();
     if (const int statusError = readOpenFileStatus(fd, hiddenName, status))
         return failOpenFromErrno(fd, statusError, path);
     const bool isDirectory = S_ISDIR(status.mode);

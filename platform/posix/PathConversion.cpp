@@ -92,13 +92,28 @@ std::size_t NativePath::endWithoutTrailingSeparators() const
     return end;
 }
 
-std::string NativePath::finalComponent() const
+std::size_t NativePath::finalComponentStart(std::size_t end) const
 {
-    const std::size_t end = endWithoutTrailingSeparators();
     std::size_t start = end;
     while (start > 0 && bytes[start - 1] != '/')
         --start;
+    return start;
+}
+
+std::string NativePath::finalComponent() const
+{
+    const std::size_t end = endWithoutTrailingSeparators();
+    const std::size_t start = finalComponentStart(end);
     return std::string(bytes + start, end - start);
+}
+
+bool NativePath::namesHiddenFile() const
+{
+    const std::size_t end = endWithoutTrailingSeparators();
+    const std::size_t start = finalComponentStart(end);
+    const std::size_t size = end - start;
+    const bool isDotOrDotDot = size == 1 || (size == 2 && bytes[start + 1] == '.');
+    return size > 0 && bytes[start] == '.' && !isDotOrDotDot;
 }
 
 bool NativePath::isDirectoryPrefix(std::size_t prefixLength, bool requireDirectory) const
@@ -119,9 +134,7 @@ bool NativePath::isDirectoryPrefix(std::size_t prefixLength, bool requireDirecto
 
 std::string NativePath::parentDirectory() const
 {
-    std::size_t end = endWithoutTrailingSeparators();
-    while (end > 0 && bytes[end - 1] != '/')
-        --end;
+    const std::size_t end = finalComponentStart(endWithoutTrailingSeparators());
     if (end == 0)
         return ".";
     // Keep the separator for the root itself, drop it otherwise.

@@ -29,8 +29,10 @@ public:
     std::size_t size() const { return length; }
 
     bool endsWithSeparator() const { return length > 0 && bytes[length - 1] == '/'; }
-    // The last component, trailing separators not counted; what decides a dot-file.
+    // The last component, trailing separators not counted.
     std::string finalComponent() const;
+    // Whether the last component names a dot-file.
+    bool namesHiddenFile() const;
     // Whether the directory holding the last component exists, trailing separators not counted.
     bool parentIsDirectory() const;
     // Whether the directories holding the last components of both paths are one directory.
@@ -46,6 +48,7 @@ private:
     std::size_t endWithoutTrailingSeparators() const;
     bool isDirectoryPrefix(std::size_t prefixLength, bool requireDirectory) const;
     std::string parentDirectory() const;
+    std::size_t finalComponentStart(std::size_t end) const;
 
     char inlineBytes[kInlineCapacity];
     std::string longBytes;

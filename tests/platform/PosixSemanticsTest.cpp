@@ -1,1 +1,209 @@
+// What only the POSIX layer has to get right: names as bytes, links, permission bits,
+// pipes, and the system's own texts for errno failures.
 #include "Win32LayerFixture.h"
+
+#include <Kelm/Transcoder.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+
+namespace OstrelTest {
+namespace {
+
+using PosixSemanticsTest = Win32LayerTest;
+
+void makeFileNamed(const std::string& nativePath)
+{
+    const int fd = ::open(nativePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    ::close(fd);
+}
+
+mode_t modeOf(const std::filesystem::path& path)
+{
+    struct stat status;
+    EXPECT_EQ(::stat(path.c_str(), &status), 0);
+    return status.st_mode & 07777;
+}
+
+mode_t processUmask()
+{
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    unsigned mask = 022;
+    char line[256];
+    while (status && std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "Umask: %o", &mask) == 1)
+            break;
+    if (status)
+        std::fclose(status);
+    return static_cast<mode_t>(mask);
+}
+
+TEST_F(PosixSemanticsTest, BytesThatAreNotUtf8ComeBackAsEscapesAndReachTheSameFile)
+{
+    const std::string nativeName = "bad\xff\xfe.txt";
+    makeFileNamed(temp.path().string() + "/dir/" + nativeName);
+    const SearchResult result = searchAll(path("dir/*"));
+    const std::wstring escaped = {L'b', L'a', L'd', 0xDCFF, 0xDCFE, L'.', L't', L'x', L't'};
+    ASSERT_TRUE(result.find(escaped));
+
+    const std::wstring escapedPath = path("dir") + L"/" + escaped;
+    EXPECT_NE(GetFileAttributesW(escapedPath.c_str()), INVALID_FILE_ATTRIBUTES);
+    HANDLE file = openFile(escapedPath, GENERIC_WRITE, OPEN_EXISTING);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    EXPECT_TRUE(DeleteFileW(escapedPath.c_str()));
+    EXPECT_NE(::access((temp.path().string() + "/dir/" + nativeName).c_str(), F_OK), 0);
+}
+
+TEST_F(PosixSemanticsTest, Utf8NamesAreListedInUtf16)
+{
+    temp.writeFile("dir/\xc3\xa9\xf0\x9f\x98\x80.txt", "");
+    const SearchResult result = searchAll(path("dir/*"));
+    const std::wstring name = {0xE9, 0xD83D, 0xDE00, L'.', L't', L'x', L't'};
+    ASSERT_TRUE(result.find(name));
+    EXPECT_NE(GetFileAttributesW((path("dir") + L"/" + name).c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(PosixSemanticsTest, BackslashIsAnOrdinaryCharacterOfAName)
+{
+    temp.writeFile("dir/a\\b.txt", "x");
+    const SearchResult all = searchAll(path("dir/*"));
+    EXPECT_TRUE(all.find(L"a\\b.txt"));
+    const SearchResult matched = searchAll(path("dir/a\\*"));
+    ASSERT_EQ(matched.entries.size(), 1u);
+    EXPECT_EQ(matched.entries[0].name, L"a\\b.txt");
+    EXPECT_NE(GetFileAttributesW(path("dir/a\\b.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesW(path("dir\\a").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(PosixSemanticsTest, WideCharactersBeyondUtf16AreInvalidNames)
+{
+    const std::wstring name = path("dir") + L"/" + std::wstring(1, static_cast<wchar_t>(0x1F600));
+    EXPECT_EQ(openFile(name, GENERIC_WRITE, CREATE_NEW), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_NAME));
+}
+
+TEST_F(PosixSemanticsTest, LinksAreFollowedAndDeletedThemselves)
+{
+    ASSERT_EQ(::symlink("file.txt", temp.path("tofile").c_str()), 0);
+    ASSERT_EQ(::symlink("dir", temp.path("todir").c_str()), 0);
+    ASSERT_EQ(::symlink("readonly.txt", temp.path("toreadonly").c_str()), 0);
+
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    ASSERT_TRUE(GetFileAttributesExW(path("tofile").c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ(data.dwFileAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+    EXPECT_EQ(data.nFileSizeLow, 5u);
+    EXPECT_EQ(GetFileAttributesW(path("todir").c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_NE(GetFileAttributesW(path("toreadonly").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    const SearchResult result = searchAll(path("to*"));
+    ASSERT_TRUE(result.find(L"tofile"));
+    EXPECT_EQ(result.find(L"tofile")->data.nFileSizeLow, 5u);
+
+    // A link to a read-only file is no read-only file: deleting the link is allowed.
+    EXPECT_TRUE(DeleteFileW(path("toreadonly").c_str()));
+    EXPECT_TRUE(DeleteFileW(path("tofile").c_str()));
+    EXPECT_EQ(temp.readFile("file.txt"), "hello");
+    EXPECT_EQ(temp.readFile("readonly.txt"), "keep");
+}
+
+TEST_F(PosixSemanticsTest, DanglingAndLoopingLinksAreListedAndNeverEndTheSearch)
+{
+    temp.makeDirectory("links");
+    ASSERT_EQ(::symlink("missing-target", temp.path("links/dangling").c_str()), 0);
+    ASSERT_EQ(::symlink("loop", temp.path("links/loop").c_str()), 0);
+    temp.writeFile("links/z.txt", "z");
+
+    const SearchResult result = searchAll(path("links/*"));
+    EXPECT_EQ(result.endCode, static_cast<DWORD>(ERROR_NO_MORE_FILES));
+    std::set<std::wstring> names;
+    for (const FoundEntry& entry : result.entries)
+        names.insert(entry.name);
+    EXPECT_EQ(names, (std::set<std::wstring>{L".", L"..", L"dangling", L"loop", L"z.txt"}));
+    ASSERT_TRUE(result.find(L"dangling"));
+    EXPECT_EQ(result.find(L"dangling")->data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+
+    const DWORD attributes = GetFileAttributesW(path("links/dangling").c_str());
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(attributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+    EXPECT_TRUE(DeleteFileW(path("links/dangling").c_str()));
+    EXPECT_FALSE(temp.exists("links/dangling"));
+}
+
+TEST_F(PosixSemanticsTest, ReadOnlyAttributeMapsToTheWriteBits)
+{
+    ASSERT_EQ(::chmod(native("file.txt").c_str(), 0664), 0);
+    ASSERT_TRUE(SetFileAttributesW(path("file.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(modeOf(native("file.txt")), static_cast<mode_t>(0444));
+
+    // Clearing gives the owner write permission back, and group and others what the umask allows.
+    ASSERT_TRUE(SetFileAttributesW(path("file.txt").c_str(), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(modeOf(native("file.txt")), static_cast<mode_t>(0444 | S_IWUSR | ((S_IWGRP | S_IWOTH) & ~processUmask())));
+
+    // A file that is writable already keeps its bits.
+    ASSERT_EQ(::chmod(native("file.txt").c_str(), 0600), 0);
+    ASSERT_TRUE(SetFileAttributesW(path("file.txt").c_str(), FILE_ATTRIBUTE_ARCHIVE));
+    EXPECT_EQ(modeOf(native("file.txt")), static_cast<mode_t>(0600));
+}
+
+TEST_F(PosixSemanticsTest, AFileWithAnyWriteBitIsNotReadOnly)
+{
+    ASSERT_EQ(::chmod(native("file.txt").c_str(), 0402), 0);
+    EXPECT_EQ(GetFileAttributesW(path("file.txt").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+}
+
+TEST_F(PosixSemanticsTest, PipesNeitherHangTheOpenNorKillTheWriter)
+{
+    ASSERT_EQ(::mkfifo(native("pipe").c_str(), 0666), 0);
+    EXPECT_EQ(openFile(path("pipe"), GENERIC_WRITE, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_READY));
+
+    HANDLE reader = openFile(path("pipe"), GENERIC_READ, OPEN_EXISTING);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetFileType(reader), static_cast<DWORD>(FILE_TYPE_PIPE));
+    HANDLE writer = openFile(path("pipe"), GENERIC_WRITE, OPEN_EXISTING);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    DWORD count = 0;
+    ASSERT_TRUE(WriteFile(writer, "ab", 2, &count, nullptr));
+    char buffer[4];
+    ASSERT_TRUE(ReadFile(reader, buffer, sizeof buffer, &count, nullptr));
+    EXPECT_EQ(std::string(buffer, count), "ab");
+
+    CloseHandle(reader);
+    EXPECT_FALSE(WriteFile(writer, "c", 1, &count, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_DATA));
+    CloseHandle(writer);
+}
+
+TEST_F(PosixSemanticsTest, TextOfACodeFromAnErrnoIsTheSystemsTextForIt)
+{
+    EXPECT_EQ(openFile(path("missing.txt"), GENERIC_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+    const DWORD code = GetLastError();
+    ASSERT_EQ(code, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    LPSTR buffer = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr, code, 0,
+        reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
+    ASSERT_NE(length, 0u);
+    EXPECT_EQ(std::string(buffer, length), std::string(std::strerror(ENOENT)) + "\r\n");
+    LocalFree(buffer);
+}
+
+TEST_F(PosixSemanticsTest, MessageIntoTheCallersBufferNeedsRoomForTheWholeText)
+{
+    char small[8];
+    EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_DISK_FULL, 0,
+                             small, sizeof small, nullptr),
+              0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+}
+
+} // namespace
+} // namespace OstrelTest

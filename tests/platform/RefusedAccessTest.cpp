@@ -1,1 +1,136 @@
+// Access that the system refuses. Tests run as root, whom POSIX refuses nothing, so the
+// calls run in a forked child that has dropped to the unprivileged user `nobody`.
 #include "Win32LayerFixture.h"
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <iterator>
+#include <vector>
+
+namespace OstrelTest {
+namespace {
+
+constexpr DWORD kSucceeded = 0xFFFFFFFF;
+constexpr DWORD kCouldNotDrop = 0xFFFFFFFE;
+
+using PathOf = std::function<std::wstring(const std::string&)>;
+
+DWORD outcome(BOOL succeeded)
+{
+    return succeeded ? kSucceeded : GetLastError();
+}
+
+DWORD openOutcome(const std::wstring& path, DWORD access, DWORD disposition)
+{
+    HANDLE file = openFile(path, access, disposition);
+    if (file == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    CloseHandle(file);
+    return kSucceeded;
+}
+
+struct RefusalCase {
+    const char* name;
+    std::function<DWORD(const PathOf&)> call;
+};
+
+// Every case is refused with ERROR_ACCESS_DENIED.
+const RefusalCase kRefusalCases[] = {
+    {"OpenUnreadableFile", [](const PathOf& p) { return openOutcome(p("secret.txt"), GENERIC_READ, OPEN_EXISTING); }},
+    {"OpenOthersFileForWriting",
+     [](const PathOf& p) { return openOutcome(p("file.txt"), GENERIC_WRITE, OPEN_EXISTING); }},
+    {"CreateInOthersDirectory", [](const PathOf& p) { return openOutcome(p("dir/new.txt"), GENERIC_WRITE, CREATE_NEW); }},
+    {"AttributesBelowClosedDirectory", [](const PathOf& p) {
+         return GetFileAttributesW(p("closed/inner.txt").c_str()) == INVALID_FILE_ATTRIBUTES ? GetLastError()
+                                                                                             : kSucceeded;
+     }},
+    {"SearchClosedDirectory",
+     [](const PathOf& p) {
+         WIN32_FIND_DATAW data;
+         HANDLE search = FindFirstFileW(p("closed/*").c_str(), &data);
+         if (search == INVALID_HANDLE_VALUE)
+             return GetLastError();
+         FindClose(search);
+         return kSucceeded;
+     }},
+    {"DeleteFromOthersDirectory", [](const PathOf& p) { return outcome(DeleteFileW(p("file.txt").c_str())); }},
+    {"MoveOutOfOthersDirectory",
+     [](const PathOf& p) { return outcome(MoveFileW(p("file.txt").c_str(), p("dir/moved.txt").c_str())); }},
+    {"CreateDirectoryInOthersDirectory",
+     [](const PathOf& p) { return outcome(CreateDirectoryW(p("dir/sub").c_str(), nullptr)); }},
+    {"RemoveDirectoryFromOthersDirectory", [](const PathOf& p) { return outcome(RemoveDirectoryW(p("dir").c_str())); }},
+    {"ChangeAttributesOfOthersFile",
+     [](const PathOf& p) { return outcome(SetFileAttributesW(p("file.txt").c_str(), FILE_ATTRIBUTE_READONLY)); }},
+};
+
+class RefusedAccessTest : public Win32LayerTest {
+protected:
+    void SetUp() override
+    {
+        Win32LayerTest::SetUp();
+        temp.writeFile("secret.txt", "secret");
+        ASSERT_EQ(::chmod(native("secret.txt").c_str(), 0600), 0);
+        temp.makeDirectory("closed");
+        temp.writeFile("closed/inner.txt", "inner");
+        ASSERT_EQ(::chmod(native("closed").c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(native("dir").c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(temp.path().c_str(), 0755), 0);
+    }
+
+    // The code of every case, as the unprivileged child saw it; empty when no child could drop.
+    std::vector<DWORD> codesAsNobody(uid_t user, gid_t group)
+    {
+        int channel[2];
+        if (::pipe(channel) != 0)
+            return {};
+        const PathOf pathOf = [this](const std::string& relative) { return path(relative); };
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(channel[0]);
+            std::vector<DWORD> codes;
+            if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0 || ::getuid() == 0) {
+                codes.push_back(kCouldNotDrop);
+            } else {
+                for (const RefusalCase& refusal : kRefusalCases)
+                    codes.push_back(refusal.call(pathOf));
+            }
+            const ssize_t written = ::write(channel[1], codes.data(), codes.size() * sizeof(DWORD));
+            ::_exit(written < 0 ? 1 : 0);
+        }
+        ::close(channel[1]);
+        std::vector<DWORD> codes;
+        DWORD code;
+        while (::read(channel[0], &code, sizeof code) == static_cast<ssize_t>(sizeof code))
+            codes.push_back(code);
+        ::close(channel[0]);
+        int status = 0;
+        while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        return codes;
+    }
+};
+
+TEST_F(RefusedAccessTest, AccessTheSystemRefusesIsAccessDenied)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "refusals are tested as root dropping to nobody; this process is not root";
+    const struct passwd* nobody = ::getpwnam("nobody");
+    if (!nobody)
+        GTEST_SKIP() << "there is no user nobody to drop to";
+    const std::vector<DWORD> codes = codesAsNobody(nobody->pw_uid, nobody->pw_gid);
+    if (codes.size() == 1 && codes[0] == kCouldNotDrop)
+        GTEST_SKIP() << "the child process could not drop to nobody";
+    ASSERT_EQ(codes.size(), std::size(kRefusalCases));
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        EXPECT_EQ(codes[i], static_cast<DWORD>(ERROR_ACCESS_DENIED)) << kRefusalCases[i].name;
+    EXPECT_EQ(temp.readFile("file.txt"), "hello");
+}
+
+} // namespace
+} // namespace OstrelTest
