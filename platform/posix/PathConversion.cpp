@@ -116,22 +116,6 @@ bool NativePath::namesHiddenFile() const
     return size > 0 && bytes[start] == '.' && !isDotOrDotDot;
 }
 
-bool NativePath::isDirectoryPrefix(std::size_t prefixLength, bool requireDirectory) const
-{
-    struct stat status;
-    int result;
-    if (prefixLength == length) {
-        result = ::stat(bytes, &status);
-    } else {
-        // A terminated copy of the prefix; only failure paths come here, so a copy is cheap enough.
-        std::string prefix(bytes, prefixLength);
-        result = ::stat(prefix.c_str(), &status);
-    }
-    if (result != 0)
-        return false;
-    return S_ISDIR(status.st_mode) == requireDirectory;
-}
-
 std::string NativePath::parentDirectory() const
 {
     const std::size_t end = finalComponentStart(endWithoutTrailingSeparators());
@@ -159,7 +143,9 @@ bool NativePath::withoutTrailingSeparatorsIsNonDirectory() const
     const std::size_t end = endWithoutTrailingSeparators();
     if (end == length)
         return false;
-    return isDirectoryPrefix(end, false);
+    // Only failure paths ask, so a copy of the shorter path is cheap enough.
+    struct stat status;
+    return ::stat(std::string(bytes, end).c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
 
 std::wstring win32Name(const char* nativeName)

@@ -46,7 +46,6 @@ private:
     void append(char byte);
     // Index one past the end of the path once trailing separators are dropped; "/" keeps its own.
     std::size_t endWithoutTrailingSeparators() const;
-    bool isDirectoryPrefix(std::size_t prefixLength, bool requireDirectory) const;
     std::string parentDirectory() const;
     std::size_t finalComponentStart(std::size_t end) const;
 

@@ -212,6 +212,16 @@ TEST_P(ErrorCodeTest, FailsWithTheCodeWindowsGives)
     EXPECT_EQ(code, errorCase.expectedCode);
 }
 
+// POSIX paths have no drive letters: there "C:\\" is an ordinary relative name.
+using PathFormTest = Win32LayerTest;
+
+TEST_F(PathFormTest, DriveLetterNamesTheRootOfAVolume)
+{
+    if (kPosixLayer)
+        GTEST_SKIP() << "POSIX paths have no drive letters";
+    EXPECT_EQ(GetFileAttributesW(L"C:\\") & FILE_ATTRIBUTE_DIRECTORY, static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+}
+
 INSTANTIATE_TEST_SUITE_P(Win32Calls, ErrorCodeTest, ::testing::ValuesIn(kErrorCases),
                          [](const ::testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
 

@@ -183,6 +183,7 @@ TEST_F(FileHandleTest, FullDeviceIsACharacterDeviceThatRefusesWritesAsAFullDisk)
     CloseHandle(full);
 }
 
+// POSIX has no share modes, so the layer ignores them: a second open is never refused.
 TEST_F(FileHandleTest, ShareModesRefuseAConflictingOpen)
 {
     if (kPosixLayer)
