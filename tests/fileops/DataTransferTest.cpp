@@ -146,11 +146,12 @@ TEST_F(DataTransferTest, PutDataAndRemoteCopyReplaceALongerExistingDestination)
 
 TEST_F(DataTransferTest, GetDataStopsAtAnOutputThatFailsAndSaysSo)
 {
-    folder.writeFile("source.bin", patternedBytes(3 * 4096));
+    const std::size_t size = 3 * 4096 + 100;
+    folder.writeFile("source.bin", patternedBytes(size));
     const struct {
         const char* description;
         std::size_t accepted;
-    } cases[] = {{"already failed", 0}, {"fails in the second block", 5000}};
+    } cases[] = {{"already failed", 0}, {"fails in the second block", 5000}, {"fails in the last block", size - 50}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
         LimitedOutput buffer(c.accepted);
@@ -164,7 +165,8 @@ TEST_F(DataTransferTest, GetDataStopsAtAnOutputThatFailsAndSaysSo)
         EXPECT_EQ(error.category, STREAM_ERROR);
         EXPECT_EQ(error.message, "ostream error. URI likely irrelevant.");
         EXPECT_EQ(error.uri.ToString(false), completed("source.bin"));
-        EXPECT_EQ(listener.progress().size(), c.accepted == 0 ? 1u : 2u) << "no block is read after the failure";
+        EXPECT_EQ(listener.progress().size(), c.accepted / 4096 + 1) << "no block is read after the failure";
+        EXPECT_EQ(buffer.received(), patternedBytes(size).substr(0, c.accepted));
     }
 }
 
@@ -195,18 +197,24 @@ TEST_F(DataTransferTest, PutDataFromAStreamWithNothingToGiveTouchesNoFile)
     EXPECT_FALSE(folder.exists("new.bin"));
 }
 
-TEST_F(DataTransferTest, PutDataFromAStreamThatFailsMidwayLeavesNoDestination)
+// Also after its last byte: a stream that ends in failure has not delivered a whole copy.
+TEST_F(DataTransferTest, PutDataFromAStreamThatFailsLeavesNoDestination)
 {
-    folder.writeFile("destination.bin", "an older file of that name");
-    LimitedInput buffer(patternedBytes(3 * 4096), 5000, AtLimit::Fail);
-    std::istream in(&buffer);
+    const std::size_t size = 3 * 4096;
+    for (std::size_t delivered : {std::size_t(5000), size}) {
+        SCOPED_TRACE(delivered);
+        folder.writeFile("destination.bin", "an older file of that name");
+        LimitedInput buffer(patternedBytes(size), delivered, AtLimit::Fail);
+        std::istream in(&buffer);
 
-    const OstrelException error = failureOf([&] { channel->PutData(in, Kelm::URI("destination.bin"), false); });
+        const OstrelException error =
+            failureOf([&] { channel->PutData(in, Kelm::URI("destination.bin"), false); });
 
-    EXPECT_EQ(error.category, STREAM_ERROR);
-    EXPECT_EQ(error.message, "istream error. URI likely irrelevant.");
-    EXPECT_EQ(error.uri.ToString(false), completed("destination.bin"));
-    EXPECT_FALSE(folder.exists("destination.bin"));
+        EXPECT_EQ(error.category, STREAM_ERROR);
+        EXPECT_EQ(error.message, "istream error. URI likely irrelevant.");
+        EXPECT_EQ(error.uri.ToString(false), completed("destination.bin"));
+        EXPECT_FALSE(folder.exists("destination.bin"));
+    }
 }
 
 // The host's own exception leaves the transfer like any failure; the engine classifies it.
