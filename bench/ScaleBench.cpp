@@ -35,10 +35,13 @@ std::vector<CopyPair> copyPairs(const std::filesystem::path& folder, unsigned co
     return pairs;
 }
 
+// Every run starts without destinations and with nothing left to write back.
 void removeDestinations(const std::vector<CopyPair>& pairs)
 {
     for (const CopyPair& pair : pairs)
         removeIfPresent(pair.destination);
+    if (!pairs.empty())
+        flushFileSystemOf(pairs.front().destination.parent_path());
 }
 
 void parallelChannels(benchmark::State& state, const std::filesystem::path& folder,

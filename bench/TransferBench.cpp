@@ -26,12 +26,14 @@ struct TransferFiles {
     std::uint64_t bytes;
 };
 
-// Every copy starts without a destination; removing the last one is not part of the copy.
+// Every copy starts without a destination and with nothing left to write back; neither
+// is part of the copy.
 void runCopies(benchmark::State& state, const TransferFiles& files, const std::function<void()>& copyOnce)
 {
     for (auto _ : state) {
         state.PauseTiming();
         removeIfPresent(files.destination);
+        flushFileSystemOf(files.folder);
         state.ResumeTiming();
         copyOnce();
     }

@@ -112,4 +112,11 @@ void removeIfPresent(const std::filesystem::path& path)
         raiseSystemError("cannot remove", path);
 }
 
+void flushFileSystemOf(const std::filesystem::path& folder)
+{
+    Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY));
+    if (directory.get() < 0 || ::syncfs(directory.get()) != 0)
+        raiseSystemError("cannot flush the file system of", folder);
+}
+
 } // namespace OstrelBench

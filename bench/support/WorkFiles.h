@@ -17,6 +17,10 @@ void ensureListingFolder(const std::filesystem::path& folder, std::uint32_t entr
 // Removes a file if present, so that every copy starts without a destination.
 void removeIfPresent(const std::filesystem::path& path);
 
+// Writes out what earlier copies left dirty on the file system that holds `folder`, so
+// that no copy pays for the write-back of the one before it.
+void flushFileSystemOf(const std::filesystem::path& folder);
+
 } // namespace OstrelBench
 
 #endif
