@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <ostream>
 #include <string>
 
 using namespace KelmOstrel;
@@ -43,6 +44,12 @@ const ChangingSourceCase kChangingSourceCases[] = {
     {"RemoteCopyOfAFileTruncatedAheadOfTheReadStopsAtTheNewEnd", Transfer::RemoteCopy, 3, 10000, 0, 10000},
     {"RemoteCopyOfAGrowingFileCopiesTheGrowth", Transfer::RemoteCopy, 3, kNoTruncation, 5000, kSourceSize + 5000},
 };
+
+// Failures name the case, not its bytes.
+void PrintTo(const ChangingSourceCase& c, std::ostream* out)
+{
+    *out << c.behaviour;
+}
 
 class ChangingSourceFaultTest : public FaultTest, public ::testing::WithParamInterface<ChangingSourceCase> {};
 

@@ -52,6 +52,12 @@ const StreamFaultCase kStreamFaultCases[] = {
      "", true},
 };
 
+// Failures name the case, not its bytes.
+void PrintTo(const StreamFaultCase& c, std::ostream* out)
+{
+    *out << c.behaviour;
+}
+
 class HostStreamFaultTest : public FaultTest, public ::testing::WithParamInterface<StreamFaultCase> {};
 
 TEST_P(HostStreamFaultTest, EndsWithItsCategoryAndLeavesNoDestination)

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <sstream>
+#include <ostream>
 #include <string>
 
 using namespace KelmOstrel;
@@ -81,7 +82,7 @@ const HostileCase kHostileCases[] = {
     {"EncodedBackslashIsNoSeparator", "..%5Coutside%5Cvictim.txt", Expect::ActsOnlyOn, UNKNOWN_ERROR,
      "site/..\\outside\\victim.txt"},
     {"OverlongSlashIsNoSeparator", "..%C0%AFoutside%C0%AFvictim.txt", Expect::ActsOnlyOn, UNKNOWN_ERROR,
-     storedName("..\xC0\xAFoutside\xC0\xAFvictim.txt")},
+     "site/" + storedName("..\xC0\xAFoutside\xC0\xAFvictim.txt")},
     {"InvalidPercentEscape", "bad%zz.txt", Expect::ActsOnlyOn, UNKNOWN_ERROR, "site/bad%zz.txt"},
     {"TruncatedPercentEscape", "bad%4", Expect::ActsOnlyOn, UNKNOWN_ERROR, "site/bad%4"},
     {"InvalidUtf8", "bad%FF%FE.txt", Expect::ActsOnlyOn, UNKNOWN_ERROR,
@@ -131,6 +132,8 @@ struct HostileSite {
 
     HostileSite()
     {
+        folder.makeDirectory("outside");
+        folder.makeDirectory("site");
         folder.writeFile("outside/victim.txt", "the victim's content");
         folder.writeFile("site/inner.txt", "inside the site");
         channel.reset(createNetChannel());
@@ -159,6 +162,12 @@ std::string shownCredentials(const OstrelException& error)
         if (text.find(kSecret) != std::string::npos)
             shown += " [" + text + "]";
     return shown;
+}
+
+// Failures name the case, not its bytes.
+void PrintTo(const HostileCase& c, std::ostream* out)
+{
+    *out << c.behaviour;
 }
 
 class HostileUriFaultTest : public ::testing::TestWithParam<HostileCase> {};

@@ -109,6 +109,7 @@ TEST_P(ReadOnlyFileSystemFaultTest, RefusesEveryChangeWithPermissionDeniedAndCha
 {
     folder.makeDirectory("ro");
     folder.writeFile("outside.txt", "outside the read-only file system");
+    folder.makeDirectory("data");
     folder.writeFile("data/keep.txt", "kept under the read-only bind mount");
     folder.makeDirectory("data/empty");
     const FolderSnapshot before = snapshotOf(folder.path());

@@ -53,12 +53,19 @@ const RefusedAccessCase kRefusedAccessCases[] = {
      [](NetChannel& ch, std::string&) { ch.RemoveFile(Kelm::URI("locked/keep.txt")); }},
 };
 
+// Failures name the case, not its bytes.
+void PrintTo(const RefusedAccessCase& c, std::ostream* out)
+{
+    *out << c.behaviour;
+}
+
 class RefusedAccessFaultTest : public FaultTest, public ::testing::WithParamInterface<RefusedAccessCase> {};
 
 TEST_P(RefusedAccessFaultTest, IsPermissionDeniedAndLosesNothing)
 {
     folder.writeFile("secret.txt", "only root may read this");
     folder.writeFile("target.txt", "keep me");
+    folder.makeDirectory("locked");
     folder.writeFile("locked/keep.txt", "keep me too");
     folder.makeDirectory("locked/sub");
     // Everyone may write the folder and the target: only the object named refuses.

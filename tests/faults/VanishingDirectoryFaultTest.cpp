@@ -23,6 +23,7 @@ using VanishingDirectoryFaultTest = FaultTest;
 TEST_F(VanishingDirectoryFaultTest, DirectoryRemovedWhileListedEndsCleanlyWithTheEntriesAlreadyFound)
 {
     constexpr int kFiles = 40;
+    folder.makeDirectory("doomed");
     std::set<std::string> created;
     for (int i = 0; i < kFiles; ++i) {
         const std::string name = "entry-" + std::to_string(i) + ".txt";

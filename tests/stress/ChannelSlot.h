@@ -65,13 +65,15 @@ public:
         return Use(this, channel.get(), generation);
     }
 
-    // Stops new uses, waits for the present ones to end and hands the channel to the caller
-    // alone. The wait is unbounded here; the run's watchdog reports it if it never ends.
+    // Waits for any other replacement to end, stops new uses, waits for the present ones to
+    // end and hands the channel to the caller alone, who must install the next one. The waits
+    // are unbounded here; the run's watchdog reports them if they never end.
     std::unique_ptr<KelmOstrel::NetChannel> takeForReplacement(unsigned& takenGeneration)
     {
         std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return !replacing; });
         replacing = true;
-        released.wait(lock, [this] { return users == 0; });
+        changed.wait(lock, [this] { return users == 0; });
         takenGeneration = generation;
         return std::move(channel);
     }
@@ -82,12 +84,14 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         return generation + 1;
     }
+    // Ends a replacement. The slot is empty then, so nothing is destroyed under the lock.
     void install(std::unique_ptr<KelmOstrel::NetChannel> fresh)
     {
         std::lock_guard<std::mutex> lock(mutex);
         channel = std::move(fresh);
         ++generation;
         replacing = false;
+        changed.notify_all();
     }
 
 private:
@@ -95,11 +99,11 @@ private:
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (--users == 0)
-            released.notify_all();
+            changed.notify_all();
     }
 
     std::mutex mutex;
-    std::condition_variable released;
+    std::condition_variable changed;
     std::unique_ptr<KelmOstrel::NetChannel> channel;
     unsigned generation = 0;
     int users = 0;

@@ -13,9 +13,10 @@
 
 namespace OstrelTest {
 
-// Every request of the run, from its planning until the end of the run. Settled requests
-// are verified as the run goes, so that their files do not pile up; they stay alive to the
-// end all the same, because a faulty channel might still notify them.
+// Every request of the run, from its planning until it is verified, which happens as the
+// run goes, so that files and records do not pile up. The listeners of accepted requests
+// stay to the end, because a faulty channel might still notify them; a refused request's
+// listener was never kept by any channel.
 class RequestRegistry {
 public:
     void add(const std::shared_ptr<StressRequest>& request)
@@ -37,7 +38,10 @@ public:
         for (const std::shared_ptr<StressRequest>& request : ready)
             request->verify();
         std::lock_guard<std::mutex> lock(mutex);
-        verified.insert(verified.end(), ready.begin(), ready.end());
+        verifiedCount += ready.size();
+        for (const std::shared_ptr<StressRequest>& request : ready)
+            if (request->wasAccepted())
+                acceptedListeners.push_back(request->channelListener());
     }
 
     // Waits until every request has settled; false when the deadline passed first.
@@ -78,13 +82,14 @@ public:
     std::size_t total()
     {
         std::lock_guard<std::mutex> lock(mutex);
-        return live.size() + verified.size();
+        return live.size() + verifiedCount;
     }
 
 private:
     std::mutex mutex;
     std::vector<std::shared_ptr<StressRequest>> live;
-    std::vector<std::shared_ptr<StressRequest>> verified;
+    std::vector<std::shared_ptr<RequestListener>> acceptedListeners;
+    std::size_t verifiedCount = 0;
 };
 
 } // namespace OstrelTest

@@ -98,6 +98,28 @@ bool isOperationName(const std::string& name)
                        [&](const KindName& entry) { return name == entry.name; });
 }
 
+void RequestListener::Notify(NetChannel* channel, int event)
+{
+    std::shared_ptr<StressRequest> notified;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        notified = request;
+    }
+    if (notified)
+        notified->notified(channel, event);
+    else
+        failures.add("request #" + std::to_string(id) + ": a " + eventName(event)
+                     + " notification long after its final one");
+}
+
+std::shared_ptr<StressRequest> StressRequest::create(std::uint64_t id, std::size_t slotIndex, RequestPlan plan,
+                                                     StressSite& site)
+{
+    auto request = std::make_shared<StressRequest>(id, slotIndex, std::move(plan), site);
+    request->listener = std::make_shared<RequestListener>(request, site.failures, id);
+    return request;
+}
+
 StressRequest::StressRequest(std::uint64_t id, std::size_t slotIndex, RequestPlan plan, StressSite& site)
     : requestId(id), slotIndex(slotIndex), plan(std::move(plan)), site(site)
 {
@@ -143,6 +165,9 @@ void StressRequest::call(NetChannel& channel, NetChannelListener* listener, bool
 
 void StressRequest::submit(NetChannel& channel, unsigned channelGeneration)
 {
+    // Taken now: once the call has returned, the request may be verified, and its plan
+    // dropped, by another thread.
+    const std::shared_ptr<StressRequest> next = plan.next;
     {
         std::lock_guard<std::mutex> lock(mutex);
         generation = channelGeneration;
@@ -151,7 +176,7 @@ void StressRequest::submit(NetChannel& channel, unsigned channelGeneration)
     bool threw = false;
     int category = -1;
     try {
-        call(channel, this, plan.asynchronous);
+        call(channel, listener.get(), plan.asynchronous);
     } catch (const OstrelException& error) {
         threw = true;
         category = error.category;
@@ -170,8 +195,8 @@ void StressRequest::submit(NetChannel& channel, unsigned channelGeneration)
     }
     if (returnedEarly)
         fail("the waiting call returned before its final notification had run");
-    if (plan.next && (threw || !plan.asynchronous))
-        plan.next->markNeverSubmitted();
+    if (next && (threw || !plan.asynchronous))
+        next->markNeverSubmitted();
 }
 
 void StressRequest::markNeverSubmitted()
@@ -187,7 +212,7 @@ void StressRequest::markNeverSubmitted()
         next->markNeverSubmitted();
 }
 
-void StressRequest::Notify(NetChannel* channel, int event)
+void StressRequest::notified(NetChannel* channel, int event)
 {
     int progressIndex = 0;
     unsigned channelGeneration = 0;
@@ -357,8 +382,24 @@ std::string StressRequest::describe()
 
 void StressRequest::verify()
 {
+    if (verifyNotifications())
+        verifyOutcome();
+    // Only the record of what happened stays: the transfer's data is dropped.
+    std::lock_guard<std::mutex> lock(mutex);
+    // Swapped out, not emptied: an emptied stream keeps its buffer's capacity.
+    std::ostringstream().swap(output);
+    std::istringstream().swap(input);
+    plan.payload.clear();
+    plan.payload.shrink_to_fit();
+    entries.clear();
+    entries.shrink_to_fit();
+    plan.next.reset();
+    listener->release();
+}
+
+bool StressRequest::verifyNotifications()
+{
     std::vector<int> kinds;
-    bool accepted = false;
     {
         std::lock_guard<std::mutex> lock(mutex);
         kinds = events;
@@ -366,7 +407,7 @@ void StressRequest::verify()
             if (!events.empty())
                 fail("notified although it was never handed over: " + eventsText(events));
             site.counts.neverHandedOver++;
-            return;
+            return false;
         }
         const bool refused = plan.asynchronous ? callThrew : (callThrew && events.empty());
         if (refused) {
@@ -375,24 +416,16 @@ void StressRequest::verify()
                 fail("refused with " + categoryText(callCategory) + " yet notified " + eventsText(events));
             else if (!isRefusal(callCategory, plan.kind))
                 fail("refused with " + categoryText(callCategory));
-            return;
+            return false;
         }
-        accepted = true;
-        if (!plan.asynchronous && events.empty())
+        if (!plan.asynchronous && events.empty()) {
             fail("a waiting call returned without any notification");
+            return false;
+        }
     }
-    if (accepted) {
-        site.counts.accepted++;
-        verifyEvents(kinds);
-        verifyOutcome();
-    }
-    std::lock_guard<std::mutex> lock(mutex);
-    output.str(std::string());
-    input.str(std::string());
-    plan.payload.clear();
-    plan.payload.shrink_to_fit();
-    entries.clear();
-    entries.shrink_to_fit();
+    site.counts.accepted++;
+    verifyEvents(kinds);
+    return !kinds.empty();
 }
 
 void StressRequest::verifyEvents(std::vector<int>& kinds)

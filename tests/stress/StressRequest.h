@@ -36,6 +36,30 @@ bool isOperationName(const std::string& name);
 
 class StressRequest;
 
+// The listener that a channel holds for one request. It outlives the request's record, which
+// is dropped once verified, so that a faulty channel that notifies again is reported, not a
+// use of freed memory.
+class RequestListener : public KelmOstrel::NetChannelListener {
+public:
+    RequestListener(std::shared_ptr<StressRequest> request, FailureLog& failures, std::uint64_t id)
+        : request(std::move(request)), failures(failures), id(id)
+    {
+    }
+    void Notify(KelmOstrel::NetChannel* channel, int event) override;
+    // The record is verified: from now on every notification is a fault.
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        request.reset();
+    }
+
+private:
+    std::mutex mutex;
+    std::shared_ptr<StressRequest> request;
+    FailureLog& failures;
+    const std::uint64_t id;
+};
+
 // What a request does and what its listener does while it runs, chosen from the seed.
 struct RequestPlan {
     RequestKind kind = RequestKind::GetCWD;
@@ -53,10 +77,12 @@ struct RequestPlan {
     std::shared_ptr<StressRequest> next;
 };
 
-// One request of the run and its listener: records every notification, acts as the plan
-// says from inside them, and checks at the end that nothing was lost or damaged.
-class StressRequest : public KelmOstrel::NetChannelListener {
+// One request of the run: records every notification, acts as the plan says from inside
+// them, and checks at the end that nothing was lost or damaged.
+class StressRequest {
 public:
+    static std::shared_ptr<StressRequest> create(std::uint64_t id, std::size_t slotIndex, RequestPlan plan,
+                                                 StressSite& site);
     StressRequest(std::uint64_t id, std::size_t slotIndex, RequestPlan plan, StressSite& site);
 
     // Hands the request to `channel` of the given generation, waiting or not as planned.
@@ -64,7 +90,8 @@ public:
     // The request was never handed over (its channel was being replaced).
     void markNeverSubmitted();
 
-    void Notify(KelmOstrel::NetChannel* channel, int event) override;
+    void notified(KelmOstrel::NetChannel* channel, int event);
+    const std::shared_ptr<RequestListener>& channelListener() const { return listener; }
 
     // Settled: refused, never handed over, or ended with its final notification and
     // (for a waiting call) returned. False when the deadline passed first.
@@ -90,12 +117,14 @@ private:
     void actInFinal(KelmOstrel::NetChannel& channel, int event, unsigned channelGeneration);
     void fail(const std::string& what);
     std::string destinationName() const;
+    bool verifyNotifications();
     void verifyEvents(std::vector<int>& kinds);
     void verifyOutcome();
     void verifyDestination(const std::string& expected, bool success);
 
     const std::uint64_t requestId;
     const std::size_t slotIndex;
+    std::shared_ptr<RequestListener> listener;
     RequestPlan plan;
     StressSite& site;
 

@@ -138,7 +138,7 @@ private:
         p.probeSubmissionFromFinal = random() % 100 < 10;
         if (p.asynchronous && depth < 2 && random() % 100 < 20)
             p.next = plan(random, slot, depth + 1);
-        auto request = std::make_shared<StressRequest>(nextId++, slot, std::move(p), site);
+        auto request = StressRequest::create(nextId++, slot, std::move(p), site);
         registry.add(request);
         return request;
     }
@@ -151,7 +151,7 @@ private:
         p.asynchronous = asynchronous;
         p.payload = std::move(payload);
         p.source = source;
-        auto request = std::make_shared<StressRequest>(nextId++, slot, std::move(p), site);
+        auto request = StressRequest::create(nextId++, slot, std::move(p), site);
         registry.add(request);
         return request;
     }
@@ -162,13 +162,13 @@ private:
         for (unsigned step = 1; std::chrono::steady_clock::now() < end; ++step) {
             const std::size_t slot = random() % kChannels;
             const unsigned roll = random() % 100;
-            if (roll < 70)
+            if (roll < 72)
                 submitPlanned(index, slot, plan(random, slot, 0));
-            else if (roll < 78)
+            else if (roll < 80)
                 abortFromAnotherThread(index, slot);
-            else if (roll < 90)
+            else if (roll < 93)
                 queryFromAnotherThread(index, slot);
-            else if (roll < 94)
+            else if (roll < 97)
                 reconnect(index, slot);
             else
                 replaceMidRequest(index, slot, random);
