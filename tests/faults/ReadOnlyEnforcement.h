@@ -12,10 +12,12 @@ namespace OstrelTest {
 void makeReadOnly(const std::filesystem::path& path);
 bool isReadOnly(const std::filesystem::path& path);
 
-// Runs `body` where the system enforces read-only files, and gives back its report
+// Runs `body` where the system refuses to write `readOnlyFile`, and gives back its report
 // (ChildReport.h): on Windows right here; on POSIX, where root may write any file, in a
-// child process that has become an unprivileged user.
-std::string runWhereReadOnlyIsEnforced(const std::function<std::string()>& body);
+// child process that has become an unprivileged user. A skip report when the system
+// writes the file all the same (Wine running as root does).
+std::string runWhereReadOnlyIsEnforced(const std::filesystem::path& readOnlyFile,
+                                       const std::function<std::string()>& body);
 
 } // namespace OstrelTest
 

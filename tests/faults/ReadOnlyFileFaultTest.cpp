@@ -58,7 +58,8 @@ TEST_F(ReadOnlyFileFaultTest, OverwritesAreRefusedAndTheFileStaysAsItWas)
     std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
     const FolderSnapshot before = snapshotOf(folder.path());
 
-    const std::string report = runWhereReadOnlyIsEnforced([&] { return overwritesOfAReadOnlyFile(folder); });
+    const std::string report =
+        runWhereReadOnlyIsEnforced(folder.path("readonly.txt"), [&] { return overwritesOfAReadOnlyFile(folder); });
 
     OSTREL_EXPECT_CLEAN_REPORT(report);
     EXPECT_EQ(changesBetween(before, snapshotOf(folder.path()), "fresh.txt"), "");
