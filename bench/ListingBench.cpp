@@ -68,6 +68,28 @@ std::uint64_t bareListing(const std::filesystem::path& folder, bool withDetails)
     return entries;
 }
 
+// The bare loop filling the host's record: what any listing that hands out DirEntry values
+// pays for the records themselves (each holds a URI and six strings), before any conversion.
+std::uint64_t bareListingIntoRecords(const std::filesystem::path& folder, KelmOstrel::DirListing& listing)
+{
+    DirectoryStream directory(folder);
+    const int descriptor = ::dirfd(directory.get());
+    while (const dirent* entry = ::readdir(directory.get())) {
+        if (isDotOrDotDot(entry->d_name))
+            continue;
+        struct stat attributes;
+        if (::fstatat(descriptor, entry->d_name, &attributes, 0) != 0)
+            throw std::runtime_error(std::string("cannot stat ") + entry->d_name);
+        listing.emplace_back();
+        KelmOstrel::DirEntry& record = listing.back();
+        record.name = entry->d_name;
+        record.kind = S_ISDIR(attributes.st_mode) ? KelmOstrel::ENTRY_DIRECTORY : KelmOstrel::ENTRY_FILE;
+        record.size = S_ISDIR(attributes.st_mode) ? -1 : static_cast<std::int64_t>(attributes.st_size);
+        record.modified = Kelm::TimeStamp(static_cast<std::int64_t>(attributes.st_mtim.tv_sec));
+    }
+    return listing.size();
+}
+
 void registerListing(const BenchOptions& options, const std::string& name,
                      std::function<void(benchmark::State&)> body)
 {
@@ -119,6 +141,16 @@ void registerBenchmarks(const BenchOptions& options)
                             state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * entries));
                         });
     }
+    registerListing(options, "BareLoopIntoRecords", [folder, entries](benchmark::State& state) {
+        for (auto _ : state) {
+            KelmOstrel::DirListing listing;
+            checkCount(bareListingIntoRecords(folder, listing), entries);
+            state.PauseTiming();
+            listing = KelmOstrel::DirListing();
+            state.ResumeTiming();
+        }
+        state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * entries));
+    });
     registerListing(options, "LsF", [folderText, entries](benchmark::State& state) {
         for (auto _ : state)
             runCommand({"ls", "-f", folderText});
