@@ -23,6 +23,9 @@ using KelmOstrel::OstrelException;
 
 namespace {
 
+// How long the client waits, on its way out, for the deleted channel's worker to end.
+constexpr std::chrono::milliseconds kWorkerEndLimit{2000};
+
 struct ClientOptions {
     std::string cwd;
     std::string modulePath;
@@ -112,15 +115,20 @@ int runClient(const std::vector<std::string>& commandLine)
     }
 
     Interruption::install();
+    // Counted before the channel exists: sanitizers may run threads of their own.
+    int threadsBeforeChannel = runningThreadCount();
+    int exitCode = kExitSuccess;
     try {
-        return runCommand(*module, options, arguments);
+        exitCode = runCommand(*module, options, arguments);
     } catch (const OstrelException& error) {
-        return reportFailure(error);
+        exitCode = reportFailure(error);
     } catch (const std::bad_alloc& error) {
-        return reportFailure(clientError(KelmOstrel::OUT_OF_RESOURCES, "out of memory", error.what()));
+        exitCode = reportFailure(clientError(KelmOstrel::OUT_OF_RESOURCES, "out of memory", error.what()));
     } catch (const std::exception& error) {
-        return reportFailure(clientError(KelmOstrel::UNKNOWN_ERROR, error.what()));
+        exitCode = reportFailure(clientError(KelmOstrel::UNKNOWN_ERROR, error.what()));
     }
+    waitForThreadCount(threadsBeforeChannel, kWorkerEndLimit);
+    return exitCode;
 }
 
 } // namespace OstrelClient

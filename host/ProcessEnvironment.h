@@ -1,6 +1,7 @@
 #ifndef OSTREL_HOST_PROCESSENVIRONMENT_H
 #define OSTREL_HOST_PROCESSENVIRONMENT_H
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +17,15 @@ std::filesystem::path executableFolder();
 
 // Whether the variable is set; its value in UTF-8.
 bool environmentVariable(const char* name, std::string& value);
+
+// The number of threads the process runs now, where the platform needs it for the wait below.
+int runningThreadCount();
+
+// A deleted channel's worker thread ends on its own, after delete has returned. Leaving
+// main() before it has would run the module's static destructors (and a leak checker)
+// beside it, so the client waits, at most `limit`, until no more than `count` threads run.
+// Windows stops every other thread before a module's detach, so there it does not wait.
+void waitForThreadCount(int count, std::chrono::milliseconds limit);
 
 } // namespace OstrelClient
 

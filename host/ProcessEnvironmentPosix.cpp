@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 namespace OstrelClient {
 
@@ -25,6 +26,23 @@ bool environmentVariable(const char* name, std::string& value)
         return false;
     value = text;
     return true;
+}
+
+int runningThreadCount()
+{
+    std::error_code error;
+    int count = 0;
+    for (std::filesystem::directory_iterator it("/proc/self/task", error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error))
+        ++count;
+    return error ? 0 : count;
+}
+
+void waitForThreadCount(int count, std::chrono::milliseconds limit)
+{
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + limit;
+    while (runningThreadCount() > count && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 } // namespace OstrelClient

@@ -41,4 +41,13 @@ bool environmentVariable(const char* name, std::string& value)
     return true;
 }
 
+int runningThreadCount()
+{
+    return 0;
+}
+
+void waitForThreadCount(int, std::chrono::milliseconds)
+{
+}
+
 } // namespace OstrelClient
