@@ -36,6 +36,11 @@ std::string duration(double seconds)
     return std::to_string(whole / 60) + ":" + twoDigits(whole % 60);
 }
 
+std::string padLeft(const std::string& text, std::string::size_type width)
+{
+    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
 // The last `keep` bytes of `text`, not starting inside a UTF-8 sequence.
 std::string tail(const std::string& text, std::string::size_type keep)
 {
@@ -107,9 +112,10 @@ std::string ProgressMeter::line(Clock::time_point now) const
         figures = std::string(1, spinner[(notifications + static_cast<unsigned long>(seconds * 5)) % 4]) + " "
             + byteCount(shownDone) + "  " + byteCount(rate) + "/s";
     } else {
-        std::string left = rate > 0.0 ? duration((shownTotal - shownDone) / rate) + " left" : "--:-- left";
-        figures = fixed(fraction * 100.0, 0) + "%  " + byteCount(shownDone) + " / " + byteCount(shownTotal) + "  "
-            + byteCount(rate) + "/s  " + left;
+        // Fixed widths, so that the bar keeps its length from one redraw to the next.
+        std::string left = rate > 0.0 ? duration((shownTotal - shownDone) / rate) : "--:--";
+        figures = padLeft(fixed(fraction * 100.0, 0), 3) + "%  " + padLeft(byteCount(shownDone), 10) + " / "
+            + byteCount(shownTotal) + "  " + padLeft(byteCount(rate), 10) + "/s  " + padLeft(left, 5) + " left";
     }
 
     const int room = columns - 1;

@@ -199,14 +199,14 @@ std::string lineAfter(double done, double total, unsigned long notifications, Pr
 TEST(ClientProgressLine, ShowsBarFiguresRateAndTimeLeftOrASpinnerWithoutATotal)
 {
     EXPECT_EQ(lineAfter(512 * 1024, 1024 * 1024, 128, ProgressUnits::Bytes, std::chrono::seconds(1)),
-              "file.bin  [############............] 50%  512.0 KiB / 1.0 MiB  512.0 KiB/s  0:01 left");
+              "file.bin  [############............]  50%   512.0 KiB / 1.0 MiB   512.0 KiB/s   0:01 left");
     EXPECT_EQ(lineAfter(3 * 1024 * 1024, 2 * 1024 * 1024, 10, ProgressUnits::CopiedBytes, std::chrono::seconds(3)),
-              "file.bin  [########################] 100%  1.5 MiB / 1.0 MiB  512.0 KiB/s  0:00 left");
+              "file.bin  [########################] 100%     1.5 MiB / 1.0 MiB   512.0 KiB/s   0:00 left");
     EXPECT_EQ(lineAfter(1000, -1.0, 1, ProgressUnits::Bytes, std::chrono::seconds(2)),
               "file.bin  \\ 1000 B  500 B/s");
     EXPECT_EQ(lineAfter(0, -1.0, 42, ProgressUnits::Entries, std::chrono::seconds(2)), "file.bin  - 42 entries");
     EXPECT_EQ(lineAfter(0, 0, 0, ProgressUnits::Bytes, std::chrono::seconds(0)),
-              "file.bin  [########################] 100%  0 B / 0 B  0 B/s  --:-- left");
+              "file.bin  [########################] 100%         0 B / 0 B         0 B/s  --:-- left");
 }
 
 TEST(ClientProgressLine, ANarrowTerminalShortensTheLabelFirst)

@@ -513,12 +513,12 @@ class ProgressTest(FolderTest):
         self.addCleanup(terminal.close)
         process = self.spawn("get", "big.bin", "fifo", stderr=terminal.slave)
         os.close(terminal.slave)
-        bar = rb"\r(big\.bin|fifo)  \[[#.]{10,24}\] +\d+%  [\d.]+ (B|KiB|MiB) / 8\.0 MiB  [\d.]+ (B|KiB|MiB)/s  (\d+:\d\d|--:--) left"
+        bar = rb"\r(big\.bin|fifo)  \[[#.]{10,24}\] +\d+% +[\d.]+ (B|KiB|MiB) / 8\.0 MiB +[\d.]+ (B|KiB|MiB)/s +(\d+:\d\d|--:--) left"
         received = self.read_fifo_slowly_until(self.path("fifo"), terminal, bar, process)
         self.assertEqual(process.returncode, 0, terminal.seen)
         self.assertEqual(received, content)
         self.assertRegex(terminal.seen, bar)
-        self.assertRegex(terminal.seen, rb"100%  8\.0 MiB / 8\.0 MiB .*\n$")
+        self.assertRegex(terminal.seen, rb"100% +8\.0 MiB / 8\.0 MiB .*\n$")
 
     def test_an_unknown_total_shows_a_spinner_with_bytes_done(self):
         os.mkfifo(self.path("fifo"))
@@ -545,7 +545,7 @@ class ProgressTest(FolderTest):
         self.assertSucceeds(self.ostrel("cp", "big.bin", "copy1.bin"))
         forced = self.ostrel("--progress", "cp", "big.bin", "copy2.bin")
         self.assertEqual(forced.returncode, 0)
-        self.assertRegex(forced.stderr, rb"^\r.*100%  2\.0 MiB / 2\.0 MiB .*\n$")
+        self.assertRegex(forced.stderr, rb"^\r.*100% +2\.0 MiB / 2\.0 MiB .*\n$")
 
         os.mkfifo(self.path("fifo"))
         terminal = PseudoTerminal()
