@@ -84,7 +84,7 @@ LocalOutput::LocalOutput(const std::filesystem::path& destination) : destination
     errno = 0;
     file.open(writtenPath, std::ios::out | std::ios::binary | std::ios::trunc);
     if (!file.is_open())
-        throw localError("cannot create local file", writtenPath, lastErrno(std::errc::permission_denied));
+        throw localError("cannot create local file", destination, lastErrno(std::errc::permission_denied));
 }
 
 LocalOutput::~LocalOutput()

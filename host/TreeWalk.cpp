@@ -147,6 +147,16 @@ bool isInside(const Kelm::URI& location, const Kelm::URI& folder)
     return inner.compare(0, outer.size(), outer) == 0 && (inner.size() == outer.size() || inner[outer.size()] == '/');
 }
 
+// The same for two absolute locations of the site, also by their local paths (which
+// compare letter case as the file system does).
+bool isWithin(const Kelm::URI& location, const Kelm::URI& folder)
+{
+    if (isInside(location, folder))
+        return true;
+    return location.HasScheme("file") && folder.HasScheme("file")
+        && isSameOrInside(localPath(location.GetLocalPath()), localPath(folder.GetLocalPath()));
+}
+
 } // namespace
 
 void getTree(Session& session, const Kelm::URI& source, const std::filesystem::path& destination)
@@ -175,10 +185,7 @@ void copyTree(Session& session, const Kelm::URI& from, const Kelm::URI& to)
     Interruption::AbortableScope abortable;
     Kelm::URI absoluteFrom = resolvedOnSite(session, from);
     Kelm::URI absoluteTo = resolvedOnSite(session, to);
-    bool inside = isInside(absoluteTo, absoluteFrom);
-    if (!inside && absoluteFrom.HasScheme("file") && absoluteTo.HasScheme("file"))
-        inside = isSameOrInside(localPath(absoluteTo.GetLocalPath()), localPath(absoluteFrom.GetLocalPath()));
-    if (inside)
+    if (isWithin(absoluteTo, absoluteFrom))
         throw clientError(KelmOstrel::INVALID_ARGUMENT,
                           "cannot copy " + shownLocation(absoluteFrom) + " into itself: " + shownLocation(absoluteTo));
     copyFolder(session, from, to, lastName(absoluteFrom));
@@ -190,6 +197,10 @@ void removeTree(Session& session, const Kelm::URI& location)
     Kelm::URI absolute = resolvedOnSite(session, location);
     if (lastName(absolute).empty())
         throw clientError(KelmOstrel::INVALID_ARGUMENT, "refusing to remove the root " + shownLocation(absolute));
+    // "rm -r ." or "rm -r .." would take the connection's own folder with it.
+    if (isWithin(session.workingDirectory(), absolute))
+        throw clientError(KelmOstrel::INVALID_ARGUMENT,
+                          "refusing to remove the working folder or one that holds it: " + shownLocation(absolute));
     removeFolder(session, location);
 }
 

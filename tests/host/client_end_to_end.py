@@ -272,6 +272,9 @@ class ErrorsTest(FolderTest):
             (("put", "a.txt", "a.txt"), "INVALID_ARGUMENT", "onto itself", unchanged),
             (("cp", "-r", "sub", "sub/inner"), "INVALID_ARGUMENT", "into itself",
              lambda: self.assertFalse(os.path.exists(p("sub/inner")))),
+            (("rm", "-r", "."), "INVALID_ARGUMENT", "working folder", unchanged),
+            (("--cwd", native(p("sub")), "rm", "-r", ".."), "INVALID_ARGUMENT", "working folder", unchanged),
+            (("get", "a.txt", "no-such-folder/x"), "NOT_FOUND", "cannot create local file", None),
             (("ls", "http://example.com/"), "INVALID_ARGUMENT",
              "OstrelLAN only supports file: and empty scheme URIs", None),
             (("ls", file_uri(self.root) + "/?q=1"), "INVALID_ARGUMENT",
@@ -630,14 +633,22 @@ def setUpModule():
     """Under Wine, most of a start is bringing up the wineserver, which ends a moment after
     its last program. One idle client (a shell waiting for input) keeps it up meanwhile."""
     global WINE_KEEPER
-    if CONFIG.runner:
-        WINE_KEEPER = subprocess.Popen(command("shell"), cwd=tempfile.gettempdir(), stdin=subprocess.PIPE,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if not CONFIG.runner:
+        return
+    WINE_KEEPER = subprocess.Popen(command("shell"), cwd=tempfile.gettempdir(), stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    # Its first answer says that Wine is up (the first start may also set up the prefix).
+    WINE_KEEPER.stdin.write(b"pwd\n")
+    WINE_KEEPER.stdin.flush()
+    ready, _, _ = select.select([WINE_KEEPER.stdout], [], [], 4 * TIMEOUT)
+    if not ready or not WINE_KEEPER.stdout.readline():
+        raise RuntimeError("Wine did not start the client within %d s" % (4 * TIMEOUT))
 
 
 def tearDownModule():
     if WINE_KEEPER:
         WINE_KEEPER.stdin.close()
+        WINE_KEEPER.stdout.close()
         try:
             WINE_KEEPER.wait(TIMEOUT)
         except subprocess.TimeoutExpired:
