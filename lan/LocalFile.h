@@ -42,7 +42,7 @@ public:
     void SetDeleteOnClose(bool deleteWhenClosed);
 
 private:
-    LANNetChannelProcessor* processor;
+    [[maybe_unused]] LANNetChannelProcessor* processor; // whose resolution and working directory serve the open
     Kelm::URI* fileUri;
     bool deleteOnClose;
     HANDLE handle;

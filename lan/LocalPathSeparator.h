@@ -5,10 +5,19 @@ namespace KelmOstrel {
 
 // The separator of the local paths that the core library gives a file: URI: drive and
 // UNC paths on Windows, POSIX paths elsewhere.
+//
+// kSegmentSeparators: the characters that a single URI path segment may not decode to,
+// since the local path would read them as separators and name another object.
+// kRemoteHostsHaveLocalPaths: whether file://server/... has a local path (UNC) at all;
+// on POSIX "//server/x" would silently read as "/server/x".
 #if defined(_WIN32)
 constexpr wchar_t kLocalPathSeparator = L'\\';
+constexpr const char* kSegmentSeparators = "/\\";
+constexpr bool kRemoteHostsHaveLocalPaths = true;
 #else
 constexpr wchar_t kLocalPathSeparator = L'/';
+constexpr const char* kSegmentSeparators = "/";
+constexpr bool kRemoteHostsHaveLocalPaths = false;
 #endif
 
 } // namespace KelmOstrel

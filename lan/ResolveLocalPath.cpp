@@ -1,8 +1,12 @@
 #include "lan/LANNetChannelProcessor.h"
 
 #include "contract/RaiseError.h"
+#include "lan/LocalPathSeparator.h"
 
 #include <Kelm/Transcoder.h>
+
+#include <cctype>
+#include <string>
 
 namespace KelmOstrel {
 
@@ -22,6 +26,40 @@ constexpr std::wstring::size_type kMaximumLocalPathUnits = 259;
     throw error;
 }
 
+bool isLocalHost(const std::string& host)
+{
+    if (host.empty())
+        return true;
+    static const char kLocalHost[] = "localhost";
+    if (host.size() != sizeof(kLocalHost) - 1)
+        return false;
+    for (std::string::size_type i = 0; i < host.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(host[i])) != kLocalHost[i])
+            return false;
+    return true;
+}
+
+// Each path segment must decode to exactly one name. "..%2Fx" is one segment to the URI
+// but two to the file system, and "%2E%2E" escapes the dot-segment removal that its
+// spelled-out form gets: either would reach an object other than the one the URI shows.
+bool hasSegmentNamingAnotherObject(const std::string& encodedPath)
+{
+    std::string::size_type start = 0;
+    while (start <= encodedPath.size()) {
+        std::string::size_type end = encodedPath.find('/', start);
+        if (end == std::string::npos)
+            end = encodedPath.size();
+        const std::string segment = encodedPath.substr(start, end - start);
+        if (segment.find('%') != std::string::npos) {
+            const std::string name = Kelm::URI::Decode(segment);
+            if (name.find_first_of(kSegmentSeparators) != std::string::npos || name == "." || name == "..")
+                return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 } // namespace
 
 std::wstring LANNetChannelProcessor::resolveLocalPath(Kelm::URI& location)
@@ -35,6 +73,13 @@ std::wstring LANNetChannelProcessor::resolveLocalPath(Kelm::URI& location)
 
     if (!location.GetFragment().empty() || !location.GetQuery(true).empty())
         raiseError(INVALID_ARGUMENT, location, "LAN URIs cannot have query or fragment parts.");
+
+    if (!kRemoteHostsHaveLocalPaths && !isLocalHost(location.GetHost()))
+        raiseInvalidPath(location, "REMOTE_HOST_NOT_LOCAL", "file: URIs on this system cannot name another host.");
+
+    if (hasSegmentNamingAnotherObject(location.GetPath()))
+        raiseInvalidPath(location, "PATH_SEGMENT_NOT_A_NAME",
+                         "A path segment of the URI decodes to a separator or a dot segment.");
 
     std::wstring path = Kelm::Transcoder::asUTF16(location.GetLocalPath());
 

@@ -43,6 +43,7 @@ struct ResolutionCase {
 
 const char* const kSchemeRefused = "OstrelLAN only supports file: and empty scheme URIs";
 const char* const kQueryRefused = "LAN URIs cannot have query or fragment parts.";
+const char* const kSegmentRefused = "A path segment of the URI decodes to a separator or a dot segment.";
 
 const ResolutionCase kResolutionCases[] = {
     {"AbsoluteFileUri", "{folder}a.txt", "a.txt", KelmOstrel::UNKNOWN_ERROR, "", ""},
@@ -66,6 +67,21 @@ const ResolutionCase kResolutionCases[] = {
      "LAN paths cannot contain NUL characters."},
     {"EncodedNulAtTheEndIsRefused", "a.txt%00", nullptr, KelmOstrel::INVALID_PATH, "PATH_CONTAINS_NUL",
      "LAN paths cannot contain NUL characters."},
+    {"EncodedSlashIsRefused", "..%2Fa.txt", nullptr, KelmOstrel::INVALID_PATH, "PATH_SEGMENT_NOT_A_NAME",
+     kSegmentRefused},
+    {"EncodedDotSegmentIsRefused", "sub/%2E%2E/a.txt", nullptr, KelmOstrel::INVALID_PATH, "PATH_SEGMENT_NOT_A_NAME",
+     kSegmentRefused},
+    {"EncodedSingleDotIsRefused", "%2e/a.txt", nullptr, KelmOstrel::INVALID_PATH, "PATH_SEGMENT_NOT_A_NAME",
+     kSegmentRefused},
+    {"DotsInsideANameAreAName", "a%2E.txt", "a..txt", KelmOstrel::UNKNOWN_ERROR, "", ""},
+#if defined(_WIN32)
+    {"EncodedBackslashIsRefused", "..%5Ca.txt", nullptr, KelmOstrel::INVALID_PATH, "PATH_SEGMENT_NOT_A_NAME",
+     kSegmentRefused},
+#else
+    {"EncodedBackslashIsAName", "a%5Cb.txt", "a\\b.txt", KelmOstrel::UNKNOWN_ERROR, "", ""},
+    {"RemoteHostIsRefused", "file://tmp/a.txt", nullptr, KelmOstrel::INVALID_PATH, "REMOTE_HOST_NOT_LOCAL",
+     "file: URIs on this system cannot name another host."},
+#endif
 };
 
 class ResolveLocalPathTest : public OstrelTest::ProcessorFixture,
