@@ -1,6 +1,6 @@
 // Every Win32 code the channel knows turns into its category; every other code is unknown.
 
-#include "CaughtError.h"
+#include "support/CaughtError.h"
 #include "contract/ErrorMap.h"
 #include "contract/RaiseError.h"
 

@@ -1,6 +1,6 @@
 // The records that the raise helpers build: which fields they fill and with what.
 
-#include "CaughtError.h"
+#include "support/CaughtError.h"
 #include "contract/RaiseError.h"
 
 #include <OstrelLAN/ErrorCategory.h>

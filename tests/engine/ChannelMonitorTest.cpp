@@ -1,6 +1,6 @@
 // The engine's lock: who holds it, and the guards that take it or know they need not.
 
-#include "../contract/CaughtError.h"
+#include "support/CaughtError.h"
 #include "private/ChannelMonitor.h"
 #include "private/MonitorLock.h"
 #include "private/WorkerAwareLock.h"

@@ -1,8 +1,8 @@
 #ifndef OSTREL_TESTS_ENGINE_ENGINEFIXTURE_H
 #define OSTREL_TESTS_ENGINE_ENGINEFIXTURE_H
 
-#include "../contract/CaughtError.h"
 #include "ScriptedChannel.h"
+#include "support/CaughtError.h"
 #include "support/Latch.h"
 #include "support/RecordingListener.h"
 

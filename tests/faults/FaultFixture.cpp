@@ -7,13 +7,6 @@
 
 namespace OstrelTest {
 
-void FaultTest::SetUp()
-{
-    channel.reset(createNetChannel());
-    ASSERT_NE(channel, nullptr);
-    channel->OpenConnection(folder.uri());
-}
-
 std::string seededBytes(std::size_t count, std::uint32_t seed)
 {
     std::mt19937 random(seed);

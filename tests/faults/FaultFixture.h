@@ -1,41 +1,18 @@
 #ifndef OSTREL_TESTS_FAULTS_FAULTFIXTURE_H
 #define OSTREL_TESTS_FAULTS_FAULTFIXTURE_H
 
-#include <OstrelLAN/NetChannel.h>
+#include "support/ChannelFixture.h"
 #include "support/TempFolder.h"
-
-#include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <string>
 
 namespace OstrelTest {
 
-// A channel of the built module, connected to a fresh temporary folder.
-class FaultTest : public ::testing::Test {
-protected:
-    void SetUp() override;
-
-    TempFolder folder;
-    std::unique_ptr<KelmOstrel::NetChannel> channel;
-};
-
-// The exception that `operation` throws; a test failure when it throws none.
-template <typename Operation>
-KelmOstrel::OstrelException failureOf(Operation operation)
-{
-    try {
-        operation();
-    } catch (const KelmOstrel::OstrelException& error) {
-        return error;
-    }
-    ADD_FAILURE() << "the operation threw no OstrelException";
-    return KelmOstrel::OstrelException(KelmOstrel::UNKNOWN_ERROR);
-}
+using FaultTest = ConnectedChannelTest;
 
 // Bytes that differ from block to block, so that a lost or misplaced block shows.
 std::string seededBytes(std::size_t count, std::uint32_t seed = 1);

@@ -8,7 +8,8 @@
 
 #if !defined(_WIN32)
 
-#include "ChildProcess.h"
+#include "ChildReport.h"
+#include "support/UnprivilegedChild.h"
 
 #include <sys/mount.h>
 #include <sys/statvfs.h>

@@ -3,7 +3,7 @@
 // is untouched, and the channel goes on working.
 
 #include "FaultFixture.h"
-#include "FaultyStreams.h"
+#include "support/FaultyStreams.h"
 #include "support/RecordingListener.h"
 
 #include <gtest/gtest.h>

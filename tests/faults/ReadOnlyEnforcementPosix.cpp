@@ -1,6 +1,7 @@
 #include "ReadOnlyEnforcement.h"
 
-#include "ChildProcess.h"
+#include "ChildReport.h"
+#include "support/UnprivilegedChild.h"
 
 #include <fcntl.h>
 #include <unistd.h>

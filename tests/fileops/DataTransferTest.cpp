@@ -1,6 +1,7 @@
 #include "FileFixtures.h"
 #include "FileOpsFixture.h"
 #include "TestStreams.h"
+#include "support/FaultyStreams.h"
 #include "support/RecordingListener.h"
 
 #include <cstdint>
@@ -154,7 +155,7 @@ TEST_F(DataTransferTest, GetDataStopsAtAnOutputThatFailsAndSaysSo)
     } cases[] = {{"already failed", 0}, {"fails in the second block", 5000}, {"fails in the last block", size - 50}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
-        LimitedOutput buffer(c.accepted);
+        FaultyOutput buffer(c.accepted, StreamFault::Fails);
         std::ostream out(&buffer);
         if (c.accepted == 0)
             out.setstate(std::ios::failbit);
@@ -230,7 +231,7 @@ TEST_F(DataTransferTest, AHostStreamThatThrowsEndsTheTransferAndLeavesNoDestinat
         EXPECT_FALSE(folder.exists("destination.bin"));
     }
     {
-        LimitedOutput buffer(5000);
+        FaultyOutput buffer(5000, StreamFault::Fails);
         std::ostream out(&buffer);
         out.exceptions(std::ios::badbit);
         const OstrelException error = failureOf([&] { channel->GetData(Kelm::URI("source.bin"), out); });

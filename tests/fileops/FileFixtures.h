@@ -4,6 +4,8 @@
 // What the tests set up on disk that the standard library cannot express: attributes,
 // raw file times, sparse files, open handles. One implementation per system.
 
+#include "support/SparseFile.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -21,9 +23,6 @@ bool readOnlyIsEnforced(const std::filesystem::path& path);
 
 // Both times are Windows file times (100 ns units since 1601-01-01 UTC).
 void setFileTimes(const std::filesystem::path& path, std::int64_t lastWrite, std::int64_t lastAccess);
-
-// A file of `size` bytes that takes almost no disk space.
-void makeSparseFile(const std::filesystem::path& path, std::uint64_t size);
 
 // The number of files, directories and searches this process has open; -1 when the
 // system cannot tell.

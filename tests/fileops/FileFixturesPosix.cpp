@@ -65,17 +65,6 @@ void setFileTimes(const std::filesystem::path& path, std::int64_t lastWrite, std
     check(::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0, "utimensat");
 }
 
-void makeSparseFile(const std::filesystem::path& path, std::uint64_t size)
-{
-    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    check(descriptor >= 0, "open");
-    const bool sized = ::ftruncate(descriptor, static_cast<off_t>(size)) == 0;
-    const int error = errno;
-    ::close(descriptor);
-    if (!sized)
-        throw std::system_error(error, std::generic_category(), "ftruncate");
-}
-
 long openHandleCount()
 {
     DIR* descriptors = ::opendir("/proc/self/fd");

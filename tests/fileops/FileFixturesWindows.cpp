@@ -62,19 +62,6 @@ void setFileTimes(const std::filesystem::path& path, std::int64_t lastWrite, std
     check(set, "SetFileTime");
 }
 
-void makeSparseFile(const std::filesystem::path& path, std::uint64_t size)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    check(file != INVALID_HANDLE_VALUE, "CreateFileW");
-    DWORD ignored = 0;
-    DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
-    LARGE_INTEGER end;
-    end.QuadPart = static_cast<LONGLONG>(size);
-    const bool sized = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
-    CloseHandle(file);
-    check(sized, "SetEndOfFile");
-}
-
 long openHandleCount()
 {
     DWORD count = 0;

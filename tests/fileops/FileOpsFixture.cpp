@@ -2,18 +2,6 @@
 
 namespace OstrelTest {
 
-void FileOpsTest::SetUp()
-{
-    channel.reset(createNetChannel());
-    ASSERT_NE(channel, nullptr);
-    channel->OpenConnection(folder.uri());
-}
-
-std::string FileOpsTest::completed(const std::string& relative) const
-{
-    return folder.uri().ToString(false) + relative;
-}
-
 std::string patternedBytes(std::size_t count)
 {
     std::string bytes(count, '\0');

@@ -7,7 +7,7 @@
 
 #if !defined(_WIN32)
 
-#include "ChildProcess.h"
+#include "support/UnprivilegedChild.h"
 
 #include <sys/stat.h>
 
@@ -49,7 +49,7 @@ protected:
 
 int refusalCategoryInChild(const TempFolder& folder, const std::function<void(NetChannel&)>& operation)
 {
-    if (!becomeUnprivilegedUser())
+    if (!becomeNobody())
         return kCannotDropPrivileges;
     std::unique_ptr<NetChannel> channel(createNetChannel());
     try {

@@ -8,16 +8,14 @@
 
 #if !defined(_WIN32)
 
-#include "ChildProcess.h"
+#include "support/UnprivilegedChild.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <sstream>
 
 using namespace KelmOstrel;
@@ -88,30 +86,6 @@ enum SmallDiskOutcome : int {
     kRemoteCopyLeftAFile = 5,
     kCannotConnect = 6
 };
-
-bool writeText(const char* path, const std::string& text)
-{
-    std::ofstream out(path);
-    out << text;
-    return static_cast<bool>(out.flush());
-}
-
-// A mount namespace of the child's own, so that the mount vanishes with the child; without
-// root, inside a user namespace that maps the caller to root.
-bool enterPrivateMountNamespace()
-{
-    if (::unshare(CLONE_NEWNS) != 0) {
-        const uid_t user = ::getuid();
-        const gid_t group = ::getgid();
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-            return false;
-        writeText("/proc/self/setgroups", "deny");
-        if (!writeText("/proc/self/uid_map", "0 " + std::to_string(user) + " 1")
-            || !writeText("/proc/self/gid_map", "0 " + std::to_string(group) + " 1"))
-            return false;
-    }
-    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-}
 
 int fillSmallDiskInChild(const TempFolder& folder)
 {

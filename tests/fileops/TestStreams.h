@@ -52,28 +52,6 @@ protected:
     pos_type seekpos(pos_type, std::ios_base::openmode) override { return pos_type(off_type(-1)); }
 };
 
-// Takes up to `limit` bytes, then fails.
-class LimitedOutput : public std::streambuf {
-public:
-    explicit LimitedOutput(std::size_t limit) : limit(limit) {}
-    const std::string& received() const { return bytes; }
-
-protected:
-    int_type overflow(int_type c) override
-    {
-        if (traits_type::eq_int_type(c, traits_type::eof()))
-            return traits_type::not_eof(c);
-        if (bytes.size() >= limit)
-            throw std::runtime_error("the host's output failed");
-        bytes.push_back(traits_type::to_char_type(c));
-        return c;
-    }
-
-private:
-    std::size_t limit;
-    std::string bytes;
-};
-
 } // namespace OstrelTest
 
 #endif

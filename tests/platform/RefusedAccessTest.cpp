@@ -1,14 +1,13 @@
 // Access that the system refuses. Tests run as root, whom POSIX refuses nothing, so the
 // calls run in a forked child that has dropped to the unprivileged user `nobody`.
 #include "Win32LayerFixture.h"
+#include "support/UnprivilegedChild.h"
 
-#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <vector>
@@ -86,32 +85,19 @@ protected:
     // The code of every case, as the unprivileged child saw it; empty when no child could drop.
     std::vector<DWORD> codesAsNobody(uid_t user, gid_t group)
     {
-        int channel[2];
-        if (::pipe(channel) != 0)
-            return {};
         const PathOf pathOf = [this](const std::string& relative) { return path(relative); };
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::close(channel[0]);
+        const std::string report = runInChild([&] {
             std::vector<DWORD> codes;
-            if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0 || ::getuid() == 0) {
+            if (!becomeUser(user, group) || ::getuid() == 0) {
                 codes.push_back(kCouldNotDrop);
             } else {
                 for (const RefusalCase& refusal : kRefusalCases)
                     codes.push_back(refusal.call(pathOf));
             }
-            const ssize_t written = ::write(channel[1], codes.data(), codes.size() * sizeof(DWORD));
-            ::_exit(written < 0 ? 1 : 0);
-        }
-        ::close(channel[1]);
-        std::vector<DWORD> codes;
-        DWORD code;
-        while (::read(channel[0], &code, sizeof code) == static_cast<ssize_t>(sizeof code))
-            codes.push_back(code);
-        ::close(channel[0]);
-        int status = 0;
-        while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
+            return std::string(reinterpret_cast<const char*>(codes.data()), codes.size() * sizeof(DWORD));
+        });
+        std::vector<DWORD> codes(report.size() / sizeof(DWORD));
+        std::memcpy(codes.data(), report.data(), codes.size() * sizeof(DWORD));
         return codes;
     }
 };

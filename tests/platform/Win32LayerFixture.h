@@ -1,6 +1,7 @@
 #ifndef OSTREL_TESTS_WIN32LAYERFIXTURE_H
 #define OSTREL_TESTS_WIN32LAYERFIXTURE_H
 
+#include "support/SparseFile.h"
 #include "support/TempFolder.h"
 
 #include <platform/Win32Api.h>
@@ -28,7 +29,6 @@ std::uint64_t fileTimeValue(const FILETIME& time);
 
 // Helpers that reach the file system by the system's own means, not through the layer
 // under test, so that a fault of the layer cannot hide behind its own set-up.
-void makeSparseFile(const std::filesystem::path& path, std::uint64_t size);
 void setLastWriteTime(const std::filesystem::path& path, std::uint64_t fileTime);
 void makeReadOnlyBySystem(const std::filesystem::path& path);
 bool underWine();

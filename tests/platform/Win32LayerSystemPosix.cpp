@@ -34,15 +34,6 @@ std::wstring win32Path(const std::filesystem::path& path)
     return Kelm::Transcoder::asUTF16(path.string());
 }
 
-void makeSparseFile(const std::filesystem::path& path, std::uint64_t size)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    check(fd >= 0, "open");
-    const bool sized = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
-    ::close(fd);
-    check(sized, "ftruncate");
-}
-
 void setLastWriteTime(const std::filesystem::path& path, std::uint64_t fileTime)
 {
     struct timespec times[2];
