@@ -2,10 +2,9 @@
 #define OSTREL_TESTS_FAULTS_FAULTFIXTURE_H
 
 #include "support/ChannelFixture.h"
+#include "support/SeededBytes.h"
 #include "support/TempFolder.h"
 
-#include <cstddef>
-#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -13,9 +12,6 @@
 namespace OstrelTest {
 
 using FaultTest = ConnectedChannelTest;
-
-// Bytes that differ from block to block, so that a lost or misplaced block shows.
-std::string seededBytes(std::size_t count, std::uint32_t seed = 1);
 
 // Everything under a folder: each relative path (generic form) with the file's bytes, or
 // "<directory>". Two snapshots show whether anything was created, changed or removed.

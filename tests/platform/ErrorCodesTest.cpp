@@ -1,43 +1,11 @@
 // The Win32 code of each failure, as kernel32 gives it; the layer must give the same.
+#include "CallOutcome.h"
 #include "Win32LayerFixture.h"
 
 #include <functional>
 
 namespace OstrelTest {
 namespace {
-
-constexpr DWORD kSucceeded = 0xFFFFFFFF;
-
-using PathOf = std::function<std::wstring(const std::string&)>;
-
-DWORD outcome(BOOL succeeded)
-{
-    return succeeded ? kSucceeded : GetLastError();
-}
-
-DWORD openOutcome(const std::wstring& path, DWORD access, DWORD disposition)
-{
-    HANDLE file = openFile(path, access, disposition);
-    if (file == INVALID_HANDLE_VALUE)
-        return GetLastError();
-    CloseHandle(file);
-    return kSucceeded;
-}
-
-DWORD attributesOutcome(const std::wstring& path)
-{
-    return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES ? GetLastError() : kSucceeded;
-}
-
-DWORD searchOutcome(const std::wstring& pattern)
-{
-    WIN32_FIND_DATAW data;
-    HANDLE search = FindFirstFileW(pattern.c_str(), &data);
-    if (search == INVALID_HANDLE_VALUE)
-        return GetLastError();
-    FindClose(search);
-    return kSucceeded;
-}
 
 // Where Wine cannot show the Windows behaviour, the case says why and skips there.
 enum class WineDifference {

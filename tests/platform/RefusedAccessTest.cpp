@@ -1,5 +1,6 @@
 // Access that the system refuses. Tests run as root, whom POSIX refuses nothing, so the
 // calls run in a forked child that has dropped to the unprivileged user `nobody`.
+#include "CallOutcome.h"
 #include "Win32LayerFixture.h"
 #include "support/UnprivilegedChild.h"
 
@@ -15,24 +16,7 @@
 namespace OstrelTest {
 namespace {
 
-constexpr DWORD kSucceeded = 0xFFFFFFFF;
 constexpr DWORD kCouldNotDrop = 0xFFFFFFFE;
-
-using PathOf = std::function<std::wstring(const std::string&)>;
-
-DWORD outcome(BOOL succeeded)
-{
-    return succeeded ? kSucceeded : GetLastError();
-}
-
-DWORD openOutcome(const std::wstring& path, DWORD access, DWORD disposition)
-{
-    HANDLE file = openFile(path, access, disposition);
-    if (file == INVALID_HANDLE_VALUE)
-        return GetLastError();
-    CloseHandle(file);
-    return kSucceeded;
-}
 
 struct RefusalCase {
     const char* name;
@@ -45,19 +29,8 @@ const RefusalCase kRefusalCases[] = {
     {"OpenOthersFileForWriting",
      [](const PathOf& p) { return openOutcome(p("file.txt"), GENERIC_WRITE, OPEN_EXISTING); }},
     {"CreateInOthersDirectory", [](const PathOf& p) { return openOutcome(p("dir/new.txt"), GENERIC_WRITE, CREATE_NEW); }},
-    {"AttributesBelowClosedDirectory", [](const PathOf& p) {
-         return GetFileAttributesW(p("closed/inner.txt").c_str()) == INVALID_FILE_ATTRIBUTES ? GetLastError()
-                                                                                             : kSucceeded;
-     }},
-    {"SearchClosedDirectory",
-     [](const PathOf& p) {
-         WIN32_FIND_DATAW data;
-         HANDLE search = FindFirstFileW(p("closed/*").c_str(), &data);
-         if (search == INVALID_HANDLE_VALUE)
-             return GetLastError();
-         FindClose(search);
-         return kSucceeded;
-     }},
+    {"AttributesBelowClosedDirectory", [](const PathOf& p) { return attributesOutcome(p("closed/inner.txt")); }},
+    {"SearchClosedDirectory", [](const PathOf& p) { return searchOutcome(p("closed/*")); }},
     {"DeleteFromOthersDirectory", [](const PathOf& p) { return outcome(DeleteFileW(p("file.txt").c_str())); }},
     {"MoveOutOfOthersDirectory",
      [](const PathOf& p) { return outcome(MoveFileW(p("file.txt").c_str(), p("dir/moved.txt").c_str())); }},

@@ -13,6 +13,7 @@
 #include "StressSite.h"
 #include "ThreadBoard.h"
 #include "support/Latch.h"
+#include "support/SeededBytes.h"
 
 #include <OstrelLAN/NetChannel.h>
 
@@ -55,15 +56,6 @@ unsigned long environmentNumber(const char* name, unsigned long fallback)
     if (!text || !*text)
         return fallback;
     return std::strtoul(text, nullptr, 10);
-}
-
-std::string seededBytes(std::size_t count, std::uint32_t seed)
-{
-    std::mt19937 random(seed);
-    std::string bytes(count, '\0');
-    for (char& byte : bytes)
-        byte = static_cast<char>(random() & 0xFF);
-    return bytes;
 }
 
 // The whole run: the site, its channels and requests, the host threads and the watchdog.
