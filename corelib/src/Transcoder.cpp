@@ -129,6 +129,12 @@ std::string Transcoder::asUTF8(const std::wstring& utf16)
 
 std::wstring Transcoder::asUTF16(const std::string& utf8)
 {
+    // Most paths and names are ASCII: widened unit by unit, they need none of the work below.
+    bool ascii = true;
+    for (const char byte : utf8)
+        ascii = ascii && static_cast<unsigned char>(byte) < 0x80;
+    if (ascii)
+        return std::wstring(utf8.begin(), utf8.end());
     // First every sequence as read; then, from the end, each three-byte high surrogate
     // that a low surrogate (an escape counts) would follow turns into escapes, so that
     // no pair forms that the bytes did not write as one four-byte sequence.

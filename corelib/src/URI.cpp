@@ -59,6 +59,8 @@ std::string pathForSerialisation(const std::string& path, bool hasScheme, bool h
 URI::URI() = default;
 URI::URI(const URI& other) = default;
 URI& URI::operator=(const URI& other) = default;
+URI::URI(URI&& other) noexcept = default;
+URI& URI::operator=(URI&& other) noexcept = default;
 URI::~URI() = default;
 
 URI::URI(StringProxy text)

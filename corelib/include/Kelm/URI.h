@@ -27,8 +27,10 @@ public:
 
     URI();
     URI(const URI& other);
+    URI(URI&& other) noexcept;
     URI(StringProxy text);
     URI& operator=(const URI& other);
+    URI& operator=(URI&& other) noexcept;
     URI& operator=(StringProxy text);
     virtual ~URI();
 
