@@ -28,12 +28,11 @@ private:
     HANDLE handle;
 };
 
-DirEntry entryFor(const WIN32_FIND_DATAW& data, const std::string& name, std::int32_t detail)
+// Fills the host's record in place: no temporary entry to copy, and the encoded name is
+// already the one relative segment that the URI would parse it to.
+void fillEntry(DirEntry& entry, const WIN32_FIND_DATAW& data, const std::string& name, std::int32_t detail)
 {
-    DirEntry entry;
-    // Encoded first, so that a name with '%', '#', '?' or a leading "c:" stays one relative
-    // segment whose decoding is exactly the name, and resolving it reaches this object.
-    entry.name = Kelm::URI(Kelm::URI::EncodePathSegment(name)).GetFilename(false);
+    entry.name = Kelm::URI::EncodePathSegment(name);
     if (detail == 1) {
         const bool isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         entry.kind = isDirectory ? ENTRY_DIRECTORY : ENTRY_FILE;
@@ -44,7 +43,6 @@ DirEntry entryFor(const WIN32_FIND_DATAW& data, const std::string& name, std::in
             (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32)
             | data.ftLastWriteTime.dwLowDateTime));
     }
-    return entry;
 }
 
 } // namespace
@@ -72,7 +70,8 @@ void LANNetChannelProcessor::GetDirListing(const Kelm::URI& directory, DirListin
         const std::string name = Kelm::Transcoder::asUTF8(data.cFileName);
         if (name == "." || name == "..")
             continue;
-        entries.push_back(entryFor(data, name, detail));
+        entries.emplace_back();
+        fillEntry(entries.back(), data, name, detail);
         ReportProgress(0.0, -1.0);
     } while (FindNextFileW(found, &data));
 
