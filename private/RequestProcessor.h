@@ -72,8 +72,11 @@ public:
             CallerInside inside(*this);
             // The worker sets the state when it starts a request, so an abort is recorded only
             // after the start; a request that ends meanwhile needs no abort.
-            while (state == RequestStateQueued && currentRequest)
-                monitor.Wait();
+            {
+                CountedWhileWaiting counted(abortersWaiting);
+                while (state == RequestStateQueued && currentRequest)
+                    monitor.Wait();
+            }
             if (!currentRequest)
                 return;
             state = RequestStateAborted;
@@ -256,6 +259,18 @@ private:
         SynchronousCaller& caller;
     };
 
+    // Keeps a count of waiters right also when a failed wait throws.
+    class CountedWhileWaiting {
+    public:
+        explicit CountedWhileWaiting(int& count) : count(count) { ++count; }
+        ~CountedWhileWaiting() { --count; }
+        CountedWhileWaiting(const CountedWhileWaiting&) = delete;
+        CountedWhileWaiting& operator=(const CountedWhileWaiting&) = delete;
+
+    private:
+        int& count;
+    };
+
     static void* threadEntry(void* processor)
     {
         static_cast<RequestProcessor*>(processor)->WorkerLoop();
@@ -340,8 +355,12 @@ private:
         // Cleared with the lock held so that every reader sees a whole outcome.
         hasError = false;
         RequestType* request = currentRequest.get();
+        // Only an aborter waits for the start; a broadcast with none would wake the waiting
+        // submitter for nothing.
+        const bool aborterWaits = abortersWaiting > 0;
         monitor.Unlock();
-        monitor.Signal(); // wakes an aborter that waits for the start
+        if (aborterWaits)
+            monitor.Signal();
 
         std::optional<Exception> failure;
         bool completed = false;
@@ -432,6 +451,8 @@ private:
     std::string statusMessage;
     SynchronousCaller* synchronousCaller; // the waiting submitter of currentRequest, if any
     int callersInside;
+    // Aborters waiting for the current request to start; read and written with the lock held.
+    int abortersWaiting = 0;
 };
 
 } // namespace KelmOstrel
