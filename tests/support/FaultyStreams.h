@@ -22,6 +22,14 @@ enum class StreamFault {
     ThrowsOnSeek  // (input only) throws when asked for its position or size
 };
 
+// What a faulty buffer throws once past its limit.
+[[noreturn]] inline void raiseStreamFault(StreamFault fault, const char* failure)
+{
+    if (fault == StreamFault::RunsOutOfMemory)
+        throw std::bad_alloc();
+    throw std::runtime_error(failure);
+}
+
 class FaultyInput : public std::streambuf {
 public:
     FaultyInput(std::string data, std::size_t limit, StreamFault fault)
@@ -33,7 +41,7 @@ protected:
     int_type underflow() override
     {
         if (position >= limit)
-            raise();
+            raiseStreamFault(fault, "the host's input failed");
         if (position >= data.size())
             return traits_type::eof();
         // Blocks of up to 1000 bytes, so that the channel's 4096-byte reads cross them.
@@ -54,13 +62,6 @@ protected:
     }
 
 private:
-    [[noreturn]] void raise()
-    {
-        if (fault == StreamFault::RunsOutOfMemory)
-            throw std::bad_alloc();
-        throw std::runtime_error("the host's input failed");
-    }
-
     std::string data;
     std::size_t limit;
     StreamFault fault;
@@ -78,7 +79,7 @@ protected:
         if (traits_type::eq_int_type(c, traits_type::eof()))
             return traits_type::not_eof(c);
         if (bytes.size() >= limit)
-            raise();
+            raiseStreamFault(fault, "the host's output failed");
         bytes.push_back(traits_type::to_char_type(c));
         return c;
     }
@@ -90,13 +91,6 @@ protected:
     }
 
 private:
-    [[noreturn]] void raise()
-    {
-        if (fault == StreamFault::RunsOutOfMemory)
-            throw std::bad_alloc();
-        throw std::runtime_error("the host's output failed");
-    }
-
     std::size_t limit;
     StreamFault fault;
     std::string bytes;
