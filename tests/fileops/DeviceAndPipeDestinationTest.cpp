@@ -23,11 +23,11 @@ using namespace KelmOstrel;
 namespace OstrelTest {
 namespace {
 
-using SpecialDestinationTest = FileOpsTest;
+using DeviceAndPipeDestinationTest = FileOpsTest;
 
 // A node of the device that is always full, made in the test folder so that a fault that
 // deletes the destination cannot take the system's own /dev/full with it.
-TEST_F(SpecialDestinationTest, TransfersOntoAFullDeviceAreNoSpaceAndLeaveTheDevice)
+TEST_F(DeviceAndPipeDestinationTest, TransfersOntoAFullDeviceAreNoSpaceAndLeaveTheDevice)
 {
     struct stat system;
     if (::stat("/dev/full", &system) != 0 || !S_ISCHR(system.st_mode))
@@ -52,7 +52,7 @@ TEST_F(SpecialDestinationTest, TransfersOntoAFullDeviceAreNoSpaceAndLeaveTheDevi
 }
 
 // Only a regular file that the transfer wrote may be deleted when it fails.
-TEST_F(SpecialDestinationTest, AnAbortedTransferOntoANamedPipeLeavesThePipe)
+TEST_F(DeviceAndPipeDestinationTest, AnAbortedTransferOntoANamedPipeLeavesThePipe)
 {
     const std::string pipePath = TempFolder::utf8(folder.path("pipe"));
     if (::mkfifo(pipePath.c_str(), 0666) != 0)
@@ -153,12 +153,12 @@ TEST(FullFileSystemTest, TransfersOntoAFullFileSystemAreNoSpaceAndLeaveNoDestina
 namespace OstrelTest {
 namespace {
 
-TEST(SpecialDestinationTest, TransfersOntoAFullDeviceAreNoSpaceAndLeaveTheDevice)
+TEST(DeviceAndPipeDestinationTest, TransfersOntoAFullDeviceAreNoSpaceAndLeaveTheDevice)
 {
     GTEST_SKIP() << "a device that is always full is arranged only on Linux (/dev/full)";
 }
 
-TEST(SpecialDestinationTest, AnAbortedTransferOntoANamedPipeLeavesThePipe)
+TEST(DeviceAndPipeDestinationTest, AnAbortedTransferOntoANamedPipeLeavesThePipe)
 {
     GTEST_SKIP() << "named pipes in a folder exist only on Linux";
 }
