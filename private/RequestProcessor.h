@@ -4,6 +4,7 @@
 #include "contract/RaiseError.h"
 #include "private/ChannelMonitor.h"
 #include "private/EngineError.h"
+#include "private/LiveWorkers.h"
 #include "private/MonitorLock.h"
 #include "private/Request.h"
 #include "private/WorkerAwareLock.h"
@@ -46,7 +47,12 @@ public:
           state(RequestStateQueued), currentRequest(), progressDone(0.0), progressTotal(-1.0), statusMessage(),
           synchronousCaller(nullptr), callersInside(0)
     {
+        // Counted before it starts, so that it can never be seen ending before it began.
+        LiveWorkers::Started();
         if (kelm_pthread_create(&workerThread, nullptr, &RequestProcessor::threadEntry, this) < 0) {
+            const int createError = errno;
+            LiveWorkers::Ended();
+            errno = createError;
             Exception error = engineError<Exception>(UNKNOWN_ERROR, __FILE__, __LINE__);
             error.protocolErrorCode = errno;
             error.message = "Failed on pthread_create. protocolErrorCode is errno.";
@@ -274,6 +280,7 @@ private:
     static void* threadEntry(void* processor)
     {
         static_cast<RequestProcessor*>(processor)->WorkerLoop();
+        LiveWorkers::Ended();
         return nullptr;
     }
 

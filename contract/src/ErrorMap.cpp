@@ -110,13 +110,22 @@ private:
     std::map<std::uint32_t, ErrorMapValue> entries;
 };
 
-const ErrorMap errorMap;
+const ErrorMap& errorMap()
+{
+    static const ErrorMap map;
+    return map;
+}
+
+// Built at load. Reached through errorMap() so that an object which needs the map until its
+// own destruction (the module's wait for its workers at unload) can have it built first,
+// and so destroyed after itself.
+const ErrorMap& errorMapBuiltAtLoad = errorMap();
 
 } // namespace
 
 const ErrorMapValue* findErrorMapEntry(unsigned long win32Code)
 {
-    return errorMap.find(win32Code);
+    return errorMap().find(win32Code);
 }
 
 } // namespace KelmOstrel
