@@ -108,6 +108,12 @@ Sequence readSequence(const std::string& bytes, std::size_t at)
 std::string Transcoder::asUTF8(const std::wstring& utf16)
 {
     using Unit = std::make_unsigned<wchar_t>::type;
+    // Most paths and names are ASCII: narrowed unit by unit, they need none of the work below.
+    bool ascii = true;
+    for (const wchar_t unit : utf16)
+        ascii = ascii && static_cast<Unit>(unit) < 0x80;
+    if (ascii)
+        return std::string(utf16.begin(), utf16.end());
     std::string out;
     out.reserve(utf16.size());
     for (std::size_t i = 0; i < utf16.size(); ++i) {
