@@ -44,18 +44,21 @@ bool isLocalHost(const std::string& host)
 // spelled-out form gets: either would reach an object other than the one the URI shows.
 bool hasSegmentNamingAnotherObject(const std::string& encodedPath)
 {
+    // Only an escaped segment can decode to something other than itself.
+    std::string::size_type escape = encodedPath.find('%');
     std::string::size_type start = 0;
-    while (start <= encodedPath.size()) {
+    while (escape != std::string::npos) {
         std::string::size_type end = encodedPath.find('/', start);
         if (end == std::string::npos)
             end = encodedPath.size();
-        const std::string segment = encodedPath.substr(start, end - start);
-        if (segment.find('%') != std::string::npos) {
-            const std::string name = Kelm::URI::Decode(segment);
+        if (escape < end) {
+            const std::string name = Kelm::URI::Decode(encodedPath.substr(start, end - start));
             if (name.find_first_of(kSegmentSeparators) != std::string::npos || name == "." || name == "..")
                 return true;
         }
         start = end + 1;
+        if (escape < start)
+            escape = encodedPath.find('%', start);
     }
     return false;
 }
