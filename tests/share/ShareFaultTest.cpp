@@ -3,11 +3,14 @@
 // it, Abort and delete return at once, the channel works again once the server is back, and
 // nothing the channel did not create is changed.
 //
-// Bounds. scripts/share sets smbnetfs's reply timeout (smb_timeout) to 3 s with no retries:
-// every call the mount makes to a stalled server fails after 3 s, and one request makes a few
-// calls (a stalled listing was measured failing after 9 s), so a stalled request must end
-// within kStalledBound. A killed server drops its connections and the next call fails at
-// once; kKilledBound leaves room for a slow machine. sshfs fails at once in both cases.
+// Bounds. scripts/share sets smbnetfs's timeouts: a call to the server fails after 3 s
+// (smb_timeout, no retries) and a mount worker that does not answer is replaced after 10 s
+// (reply_timeout). One request makes a few such calls: a stalled listing was measured ending
+// after 9 s, a stalled read after 8-15 s in the Linux build and 15-25 s under Wine, so a
+// stalled request must end within kStalledBound (60 s). A killed server drops its
+// connections and the next call usually fails at once (measured: under 0.1 s), but a write
+// under Wine once took 20 s, as a mount worker waited to be replaced; kKilledBound (60 s) is
+// the stalled bound again. sshfs fails at once in both cases.
 
 #include "ShareFixture.h"
 #include "support/CaughtError.h"
@@ -15,10 +18,12 @@
 #include "support/RecordingListener.h"
 #include "support/SeededBytes.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <future>
+#include <iostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -29,8 +34,8 @@ using namespace std::chrono;
 namespace OstrelTest {
 namespace {
 
-constexpr seconds kKilledBound{20};
-constexpr seconds kStalledBound{45};
+constexpr seconds kKilledBound{60};
+constexpr seconds kStalledBound{60};
 // A direct operation (Abort) and delete never wait for the worker.
 constexpr seconds kDirectBound{5};
 
@@ -93,6 +98,18 @@ protected:
         EXPECT_TRUE(site.controlServer("start")) << "the server did not come back";
     }
 
+    // Waits, bounded, for the request's end. When the bound passes the server is restored
+    // so that the request ends before its listener and streams go: the test fails, it does
+    // not crash or hang.
+    static bool endedWithin(RecordingListener& listener, seconds bound)
+    {
+        if (listener.waitForFinal(1, bound))
+            return true;
+        restoreServer();
+        listener.waitForFinal(1, bound);
+        return false;
+    }
+
     static void fault(const char* action) { ASSERT_TRUE(ShareSite::get().controlServer(action)) << action; }
 
     // After the server is back the same channel answers again, and what it did not create
@@ -149,7 +166,7 @@ TEST_P(KilledServerTransferTest, EndsWithAnIoErrorAndTheChannelWorksAgainAfterAR
     const auto killedAt = steady_clock::now();
     point.release();
 
-    ASSERT_TRUE(listener.waitForFinal(1, kKilledBound)) << "no end within " << kKilledBound.count() << " s";
+    ASSERT_TRUE(endedWithin(listener, kKilledBound)) << "no end within " << kKilledBound.count() << " s";
     const auto took = duration_cast<milliseconds>(steady_clock::now() - killedAt);
     const OstrelException error = caughtError([&] { channel->ThrowLastError(); });
     // The mount reports a lost server as an I/O error.
@@ -196,15 +213,26 @@ TEST_F(ShareFaultTest, AListingCutByAKilledServerEndsCompleteOrWithAnIoError)
     fault("kill");
     point.release();
 
-    ASSERT_TRUE(listener.waitForFinal(1, kKilledBound)) << "no end within " << kKilledBound.count() << " s";
+    ASSERT_TRUE(endedWithin(listener, kKilledBound)) << "no end within " << kKilledBound.count() << " s";
     try {
         channel->ThrowLastError();
         // The mount may have read the whole folder before the server died: then the
         // listing must be complete and right.
         std::set<std::string> listed;
         for (const DirEntry& entry : entries)
-            listed.insert(entry.name.ToString(true));
-        EXPECT_EQ(listed, expected);
+            listed.insert(entry.name.GetFilename(true));
+        if (onWindows()) {
+            // Wine ends a search whose folder can no longer be read as if the folder had
+            // ended (FindNextFileW says ERROR_NO_MORE_FILES), so a cut listing cannot be told
+            // from a short one; a Windows share client reports the lost connection. What
+            // can hold here: nothing invented, nothing twice.
+            EXPECT_EQ(listed.size(), entries.size());
+            EXPECT_TRUE(std::includes(expected.begin(), expected.end(), listed.begin(), listed.end()));
+            std::cout << "note: under Wine the cut listing ended with " << listed.size() << " of "
+                      << expected.size() << " entries and no error\n";
+        } else {
+            EXPECT_EQ(listed, expected);
+        }
     } catch (const OstrelException& error) {
         EXPECT_EQ(error.category, IO_ERROR) << error.message << " / " << error.systemMessage;
     }
@@ -256,14 +284,10 @@ TEST_F(ShareFaultTest, AStalledServerEndsWaitingAndAbortedCallsWithinTheBound)
         EXPECT_EQ(aborting.wait_for(kDirectBound), std::future_status::ready) << "Abort waited for the server";
         auto deleting = std::async(std::launch::async, [&] { stalled.reset(); });
         EXPECT_EQ(deleting.wait_for(kDirectBound), std::future_status::ready) << "delete waited for the server";
-        const bool ended = listener.waitForFinal(1, kStalledBound);
-        if (!ended)
-            restoreServer();
+        const bool ended = endedWithin(listener, kStalledBound);
         aborting.wait();
         deleting.wait();
-        ASSERT_TRUE(ended || listener.waitForFinal(1, kStalledBound))
-            << "no final notification within " << kStalledBound.count() << " s of a stalled server";
-        EXPECT_TRUE(ended);
+        EXPECT_TRUE(ended) << "no final notification within " << kStalledBound.count() << " s of a stalled server";
     }
 
     expectWorkingAgainWith("keep.txt", "kept");

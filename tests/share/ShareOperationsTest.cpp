@@ -1,11 +1,13 @@
 // The channel's operations on a real network share. Where a share behaves otherwise than a
 // local disk, the expectation says so beside the case it changes.
 
+#include "ReadOnlyProbe.h"
 #include "ShareFixture.h"
 #include "support/CaughtError.h"
 #include "support/SeededBytes.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -139,9 +141,14 @@ TEST_F(ShareOperationsTest, TimesComeFromTheServer)
 
     Kelm::TimeStamp created, modified, accessed;
     channel->GetTimeStamp(Kelm::URI("dated.txt"), created, modified, accessed);
-    // The last-write time crosses the share to the microsecond at worst (SMB carries 100 ns
-    // units; the FUSE mount passes what the server's folder holds).
-    EXPECT_NEAR(static_cast<double>(modified.GetValue()), static_cast<double>(kFileTime2000 + 5000000), 10.0);
+    if (onWindows()) {
+        // Wine reads the mount's times in whole seconds.
+        EXPECT_EQ(modified.GetValue(), kFileTime2000);
+    } else {
+        // The Linux build gets the server's time to the microsecond at worst (SMB carries
+        // 100 ns units, the mount passes them on).
+        EXPECT_LE(std::llabs(modified.GetValue() - (kFileTime2000 + 5000000)), 10);
+    }
 
     DirListing entries;
     channel->GetDirListing(Kelm::URI("."), entries, 1);
@@ -278,6 +285,9 @@ TEST_F(ShareOperationsTest, ReadOnlyFilesRefuseWritesButCanBeRemoved)
     std::filesystem::permissions(folder->served("locked.txt"), std::filesystem::perms::owner_read
                                      | std::filesystem::perms::group_read | std::filesystem::perms::others_read);
 
+    if (fileCallsWriteReadOnlyFiles(folder->throughShare("locked.txt")))
+        GTEST_SKIP() << "this system lets this process write a read-only file (Wine running as root does), "
+                        "and this server lets its user write one: nothing refuses the overwrite";
     std::istringstream in("overwritten");
     const OstrelException refused = caughtError([&] { channel->PutData(in, Kelm::URI("locked.txt"), false); });
     EXPECT_EQ(refused.category, PERMISSION_DENIED) << refused.message << " / " << refused.systemMessage;

@@ -68,7 +68,7 @@ ShareSite::ShareSite()
 #if defined(_WIN32)
     rootUri = Kelm::URI(location);
     // file:////localhost/NAME/ is \\localhost\NAME\ to the Win32 calls.
-    std::string unc = location.substr(std::string("file:").size());
+    std::string unc = location.substr(std::string("file://").size());
     for (char& c : unc)
         if (c == '/')
             c = '\\';
