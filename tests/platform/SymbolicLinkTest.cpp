@@ -4,6 +4,7 @@
 // the system cannot make a link the test says so and skips.
 #include "CallOutcome.h"
 #include "Win32LayerFixture.h"
+#include "support/SymbolicLink.h"
 
 #include <string>
 

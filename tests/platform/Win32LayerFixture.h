@@ -32,11 +32,6 @@ std::uint64_t fileTimeValue(const FILETIME& time);
 void setLastWriteTime(const std::filesystem::path& path, std::uint64_t fileTime);
 void makeReadOnlyBySystem(const std::filesystem::path& path);
 bool underWine();
-// Makes `link` a symbolic link to the relative `target` by the system's own means. False,
-// with the reason in `whyNot`, where the system cannot make one (Wine 8 reports success
-// from CreateSymbolicLinkW and makes nothing).
-bool makeSymbolicLink(const std::filesystem::path& link, const std::string& target, bool toDirectory,
-                      std::string& whyNot);
 
 // A folder on another file system than the temporary folder, or nothing.
 std::optional<std::filesystem::path> folderOnAnotherFileSystem(const std::filesystem::path& beside);

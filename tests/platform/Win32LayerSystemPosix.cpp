@@ -56,14 +56,6 @@ bool underWine()
     return false;
 }
 
-bool makeSymbolicLink(const std::filesystem::path& link, const std::string& target, bool, std::string& whyNot)
-{
-    if (::symlink(target.c_str(), link.c_str()) == 0)
-        return true;
-    whyNot = std::string("symlink failed: ") + std::strerror(errno);
-    return false;
-}
-
 std::optional<std::filesystem::path> folderOnAnotherFileSystem(const std::filesystem::path& beside)
 {
     const std::filesystem::path shm = "/dev/shm";
