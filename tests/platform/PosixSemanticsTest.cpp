@@ -126,6 +126,23 @@ TEST_F(PosixSemanticsTest, ALinkOpenedItselfIsForQueriesOnly)
     EXPECT_FALSE(temp.exists("missing-target"));
 }
 
+// Followed: creating through a dangling link creates its target, as opening any link reaches
+// its target on Windows; only FILE_FLAG_OPEN_REPARSE_POINT or CREATE_NEW keep to the link.
+TEST_F(PosixSemanticsTest, CreatingThroughADanglingLinkCreatesItsTargetUnlessTheLinkIsAskedFor)
+{
+    ASSERT_EQ(::symlink("created.txt", temp.path("dangling").c_str()), 0);
+    EXPECT_EQ(openFile(path("dangling"), GENERIC_WRITE, CREATE_NEW), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+    EXPECT_FALSE(temp.exists("created.txt"));
+
+    HANDLE created = openFile(path("dangling"), GENERIC_WRITE, CREATE_ALWAYS);
+    ASSERT_NE(created, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(NO_ERROR));
+    CloseHandle(created);
+    EXPECT_TRUE(temp.exists("created.txt"));
+    EXPECT_NE(GetFileAttributesW(path("dangling").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+}
+
 TEST_F(PosixSemanticsTest, DanglingAndLoopingLinksAreListedAndNeverEndTheSearch)
 {
     temp.makeDirectory("links");
@@ -145,6 +162,10 @@ TEST_F(PosixSemanticsTest, DanglingAndLoopingLinksAreListedAndNeverEndTheSearch)
     const DWORD attributes = GetFileAttributesW(path("links/dangling").c_str());
     ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
     EXPECT_NE(attributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+    // A looping link is a link like any other: it is reported, and deleted, itself.
+    EXPECT_EQ(GetFileAttributesW(path("links/loop").c_str()) & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY),
+              static_cast<DWORD>(FILE_ATTRIBUTE_REPARSE_POINT));
+    EXPECT_TRUE(DeleteFileW(path("links/loop").c_str()));
     EXPECT_TRUE(DeleteFileW(path("links/dangling").c_str()));
     EXPECT_FALSE(temp.exists("links/dangling"));
 }

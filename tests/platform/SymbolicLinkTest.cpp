@@ -44,6 +44,8 @@ TEST_F(SymbolicLinkTest, AttributeQueriesReportTheLinkItself)
     // The link's own size, not the five bytes of its target.
     EXPECT_EQ(data.nFileSizeLow, 0u);
     EXPECT_EQ(data.nFileSizeHigh, 0u);
+    // A Windows link records whether it is a directory link; a POSIX link does not, so the
+    // layer follows it only to tell which, and reports the link itself.
     EXPECT_EQ(GetFileAttributesW(path("todir").c_str()) & kKindBits, kKindBits);
 }
 
@@ -63,11 +65,14 @@ TEST_F(SymbolicLinkTest, SearchReportsLinksWithTheSymbolicLinkTag)
     EXPECT_EQ(toDirectory.dwFileAttributes & kKindBits, kKindBits);
     EXPECT_EQ(toDirectory.dwReserved0, static_cast<DWORD>(IO_REPARSE_TAG_SYMLINK));
 
-    // A search inside a directory link lists its target.
+    // Followed: a link on the way to a name is reparsed on Windows, so a search inside a
+    // directory link lists its target.
     const SearchResult inside = searchAll(path("todir") + kWin32Separator + L"*");
     EXPECT_TRUE(inside.find(L"inner.txt"));
 }
 
+// Followed: opening is how Windows reaches a link's data, and a handle the way to ask for
+// its target's size and times.
 TEST_F(SymbolicLinkTest, OpeningALinkReachesItsTargetUnlessTheLinkIsAskedFor)
 {
     LINK_OR_SKIP("tofile", "file.txt", false);
