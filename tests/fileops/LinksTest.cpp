@@ -146,6 +146,33 @@ TEST_F(LinksTest, ListingADanglingLinkIsAMissingPath)
     EXPECT_EQ(toFile.category, NOT_A_DIRECTORY);
 }
 
+// Deliberate: with no target to ask, queries answer for the link itself (it exists, is no
+// folder, and has the size 0 of its own), as the system's attribute calls report it.
+TEST_F(LinksTest, ADanglingLinkIsAnsweredForAsItselfAndNothingIsMadeThroughIt)
+{
+    SKIP_WITHOUT_LINKS();
+    bool isDirectory = true;
+    channel->IsDirectory(Kelm::URI("site/dangling"), isDirectory);
+    EXPECT_FALSE(isDirectory);
+    std::uint64_t size = 1;
+    channel->GetFileSize(Kelm::URI("site/dangling"), size);
+    EXPECT_EQ(size, 0u);
+
+    std::ostringstream data;
+    const OstrelException read = failureOf([&] { channel->GetData(Kelm::URI("site/dangling"), data); });
+    EXPECT_EQ(read.category, NOT_FOUND);
+    const OstrelException made = failureOf([&] { channel->MkDir(Kelm::URI("site/dangling")); });
+    EXPECT_EQ(made.category, ALREADY_EXISTS);
+    const OstrelException removedAsFolder = failureOf([&] { channel->RemoveDir(Kelm::URI("site/dangling")); });
+    EXPECT_EQ(removedAsFolder.category, NOT_A_DIRECTORY);
+
+    channel->RemoveFile(Kelm::URI("site/dangling"));
+    bool exists = true;
+    channel->FileNameExists(Kelm::URI("site/dangling"), exists);
+    EXPECT_FALSE(exists);
+    EXPECT_FALSE(folder.exists("out/missing"));
+}
+
 TEST_F(LinksTest, RenamingOntoADanglingLinkIsAlreadyExists)
 {
     SKIP_WITHOUT_LINKS();
