@@ -2,6 +2,9 @@
 // attribute changes, deletion and moves act on the link itself. The same expectations hold
 // for our POSIX layer with POSIX links and for kernel32 with links it made itself; where
 // the system cannot make a link the test says so and skips.
+//
+// Wine itself follows Unix links transparently, reporting their targets to every call; the
+// layer deliberately follows the semantics Windows documents for its own links instead.
 #include "CallOutcome.h"
 #include "Win32LayerFixture.h"
 #include "support/SymbolicLink.h"
@@ -162,6 +165,8 @@ TEST_F(SymbolicLinkTest, ADanglingLinkExistsAndTakesItsName)
     EXPECT_EQ(temp.readFile("file.txt"), "hello");
     // What a search inside it misses is the target, a directory on the way.
     EXPECT_EQ(searchOutcome(path("dangling") + kWin32Separator + L"*"), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    // A POSIX link does not record whether it was meant for a directory; with no target to
+    // tell, the layer takes a dangling link for a file link, as this one is.
     EXPECT_EQ(outcome(RemoveDirectoryW(path("dangling").c_str())), static_cast<DWORD>(ERROR_DIRECTORY));
     EXPECT_EQ(outcome(DeleteFileW(path("dangling").c_str())), kSucceeded);
     EXPECT_EQ(attributesOutcome(path("dangling")), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
