@@ -47,10 +47,16 @@ std::string relativeReference(const std::string& path)
     return reference;
 }
 
+// By the path as written: "%2F" is a character of a name, not a separator.
 bool hasAbsolutePath(const Kelm::URI& uri)
 {
     std::string path = uri.GetPath();
-    return uri.HasAuthority() || (!path.empty() && path[0] == '/') || localPath(uri.GetLocalPath()).is_absolute();
+    if (uri.HasAuthority() || (!path.empty() && path[0] == '/'))
+        return true;
+    // "file:C:/x", where a drive letter makes the path absolute (on Windows).
+    bool drive = path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0]))
+        && (path[1] == ':' || path[1] == '|') && path[2] == '/';
+    return drive && localPath(uri.GetLocalPath()).is_absolute();
 }
 
 // A file: URI with a relative path ("file:x") would name a file of whichever folder is

@@ -108,7 +108,7 @@ void getFolder(Session& session, const Kelm::URI& source, const std::filesystem:
         std::string reason = link.isLink ? reasonToSkipLink(link, entry.isFolder) : std::string();
         if (!reason.empty())
             skipped(warnings, shownOnSite(session, child), reason);
-        else if (entry.isFolder && localLinkInfo(local).isLink)
+        else if (localLinkInfo(local).isLink)
             skipped(warnings, shownOnSite(session, child), kLinkAtDestination);
         else if (entry.isFolder)
             getFolder(session, child, local, joined(label, entry.name), warnings);

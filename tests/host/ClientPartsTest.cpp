@@ -207,6 +207,7 @@ TEST(ClientLocations, SharesDriveFormsAndRelativeFileUrisOnEachPlatform)
         {"file:.", nullptr, nullptr},
         {"file:../up", nullptr, nullptr},
         {"file:", nullptr, nullptr},
+        {"file:%2Ftmp", nullptr, nullptr},
         {"FILE:sub/x", nullptr, nullptr},
     };
     for (const auto& c : cases) {

@@ -447,16 +447,36 @@ class LinksTest(FolderTest):
                 self.assertSucceeds(result)
                 self.assertFalse(os.path.lexists(self.path("site/" + written.rstrip("/"))), written)
 
+    def test_rm_and_rmdir_of_a_link_never_remove_its_target(self):
+        for args, name in ((["rm", "sub/to-file"], "to-file"), (["rmdir", "sub/link"], "link")):
+            result = self.in_site(*args)
+            self.assertOutsideUntouched()
+            if on_windows():
+                self.assertFailsWith(result, "NOT_SUPPORTED", "link")
+                self.assertTrue(os.path.islink(self.path("site/sub/" + name)))
+            else:
+                self.assertSucceeds(result)
+                self.assertFalse(os.path.lexists(self.path("site/sub/" + name)))
+
     def test_recursive_copies_skip_links_to_folders_with_a_note(self):
         site = "file:///Z:" if on_windows() else "file://"
         notes = ["ostrel: skipped %s%s/site/sub/%s: a link to a folder, which walks do not follow"
                  % (site, self.root, name) for name in ("link", "up")]
         expected = {"real.txt": b"real\n", "to-file": b"outside\n"}
-        for args, copy in ((["cp", "-r", "sub", "copy"], "site/copy"), (["get", "-r", "sub", native(self.path("got"))], "got")):
+        # A link planted in the local destination is not written through either.
+        os.makedirs(self.path("got/sub"))
+        os.symlink("../../outside/o.txt", self.path("got/sub/real.txt"))
+        planted = "ostrel: skipped %s%s/site/sub/real.txt: a link is in its place at the destination, which walks " \
+                  "do not write through" % (site, self.root)
+        for args, copy, extra in ((["cp", "-r", "sub", "copy"], "site/copy", []),
+                                  (["get", "-r", "sub", native(self.path("got"))], "got/sub", [planted])):
             result = self.in_site(*args)
             self.assertEqual(result.returncode, 0, result.stderr)
-            self.assertEqual(self.skip_notes(result), notes)
-            self.assertEqual(tree(self.path(copy)), expected, args)
+            self.assertEqual(self.skip_notes(result), sorted(notes + extra))
+            self.assertEqual(tree(self.path(copy)), dict(expected, **({"real.txt": b"outside\n"} if extra else {})),
+                             args)
+            if extra:
+                self.assertTrue(os.path.islink(self.path("got/sub/real.txt")))
         self.assertOutsideUntouched()
 
     def test_walks_refuse_a_folder_that_is_a_link(self):
