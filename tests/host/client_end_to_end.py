@@ -479,6 +479,17 @@ class LinksTest(FolderTest):
                 self.assertTrue(os.path.islink(self.path("got/sub/real.txt")))
         self.assertOutsideUntouched()
 
+    def test_recursive_put_skips_local_links_to_folders_with_a_note(self):
+        write(self.path("local/tree/f.txt"), b"f\n")
+        os.symlink("../../outside", self.path("local/tree/link"))
+        os.symlink("..", self.path("local/tree/up"))
+        result = self.in_site("put", "-r", native(self.path("local/tree")), "copy")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.skip_notes(result), ["ostrel: skipped %s: not a regular file or folder"
+                                                   % native(self.path("local/tree/" + name)) for name in ("link", "up")])
+        self.assertEqual(tree(self.path("site/copy")), {"f.txt": b"f\n"})
+        self.assertOutsideUntouched()
+
     def test_walks_refuse_a_folder_that_is_a_link(self):
         write(self.path("src/new.txt"), b"new\n")
         for args in (["get", "-r", "sub/link", native(self.path("got"))], ["cp", "-r", "sub/link", "copy"],
