@@ -53,7 +53,8 @@ std::wstring finalPath(const std::filesystem::path& path)
     std::wstring result(text.data(), length);
     while (!result.empty() && result.back() == L'\\')
         result.pop_back();
-    CharUpperBuffW(&result[0], static_cast<DWORD>(result.size()));
+    if (!result.empty())
+        CharUpperBuffW(&result[0], static_cast<DWORD>(result.size()));
     return result;
 }
 
