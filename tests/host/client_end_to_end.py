@@ -466,6 +466,10 @@ class LinksTest(FolderTest):
         # A link planted in the local destination is not written through either.
         os.makedirs(self.path("got/sub"))
         os.symlink("../../outside/o.txt", self.path("got/sub/real.txt"))
+        # Wine leaves a link that leads nowhere out of the listing; Linux lists it as a file.
+        os.symlink("../../outside/none", self.path("site/sub/dangling"))
+        if not on_windows():
+            notes.append("ostrel: skipped file://%s/site/sub/dangling: a link that leads to no file" % self.root)
         planted = "ostrel: skipped %s%s/site/sub/real.txt: a link is in its place at the destination, which walks " \
                   "do not write through" % (site, self.root)
         for args, copy, extra in ((["cp", "-r", "sub", "copy"], "site/copy", []),
