@@ -141,8 +141,8 @@ TEST_F(ShareOperationsTest, TimesComeFromTheServer)
 
     Kelm::TimeStamp created, modified, accessed;
     channel->GetTimeStamp(Kelm::URI("dated.txt"), created, modified, accessed);
-    if (onWindows()) {
-        // Wine reads the mount's times in whole seconds.
+    if (onWindows() || !onSmb()) {
+        // Wine reads the mount's times in whole seconds, and sshfs (SFTP) carries no more.
         EXPECT_EQ(modified.GetValue(), kFileTime2000);
     } else {
         // The Linux build gets the server's time to the microsecond at worst (SMB carries
@@ -303,12 +303,16 @@ TEST_F(ShareOperationsTest, AFileHeldOpenCannotBeRenamedOrRemovedOnSmb)
     std::ifstream held(folder->throughShare("open.txt"), std::ios::binary);
     ASSERT_TRUE(held.is_open());
 
-    const OstrelException renamed = caughtError([&] { channel->Rename(Kelm::URI("open.txt"), Kelm::URI("moved.txt")); });
-    const OstrelException removed = caughtError([&] { channel->RemoveFile(Kelm::URI("open.txt")); });
     if (!onSmb() && !onWindows()) {
-        // Through sshfs the server is POSIX: both succeed, as on a local disk (see below).
+        // Through sshfs the server is POSIX: an open file is renamed and removed as on a
+        // local disk in the Linux build.
+        channel->Rename(Kelm::URI("open.txt"), Kelm::URI("moved.txt"));
+        channel->RemoveFile(Kelm::URI("moved.txt"));
+        EXPECT_FALSE(folder->existsServed("moved.txt"));
         return;
     }
+    const OstrelException renamed = caughtError([&] { channel->Rename(Kelm::URI("open.txt"), Kelm::URI("moved.txt")); });
+    const OstrelException removed = caughtError([&] { channel->RemoveFile(Kelm::URI("open.txt")); });
     // A Windows share (and Windows itself) refuses to rename or delete an open file.
     for (const OstrelException* error : {&renamed, &removed}) {
         if (onWindows()) {
