@@ -1,10 +1,14 @@
 #ifndef OSTREL_HOST_LOCALFILES_H
 #define OSTREL_HOST_LOCALFILES_H
 
+#include "host/LocalFileBuffer.h"
+#include "host/SystemError.h"
+
 #include <OstrelLAN/OstrelException.h>
 
 #include <filesystem>
-#include <fstream>
+#include <istream>
+#include <ostream>
 #include <system_error>
 
 namespace OstrelClient {
@@ -19,9 +23,14 @@ public:
     std::istream& stream() { return file; }
     const std::filesystem::path& path() const { return filePath; }
 
+    // After a request that read it has failed: the read's failure, if that was the cause.
+    bool readFailed() const { return buffer.failed(); }
+    KelmOstrel::OstrelException readFailure() const;
+
 private:
     std::filesystem::path filePath;
-    std::ifstream file;
+    LocalFileBuffer buffer;
+    std::istream file{&buffer};
 };
 
 // A local file being written. Its bytes go to a temporary file beside it that takes the
@@ -41,17 +50,21 @@ public:
     // Closes the file and gives it its name; throws when either fails.
     void commit();
 
+    // After a request that wrote it has failed: the write's failure, if that was the cause.
+    bool writeFailed() const { return buffer.failed(); }
+    KelmOstrel::OstrelException writeFailure() const;
+
 private:
     std::filesystem::path destinationPath;
     std::filesystem::path writtenPath;
-    std::ofstream file;
+    LocalFileBuffer buffer;
+    std::ostream file{&buffer};
     bool committed = false;
 };
 
-// The category of a local failure.
-KelmOstrel::ErrorCategory localErrorCategory(const std::error_code& error);
-
-// A local failure, for the file named.
+// A local failure, for the file named, with the system's category, code and text.
+KelmOstrel::OstrelException localError(const std::string& what, const std::filesystem::path& path,
+                                       const SystemError& error);
 KelmOstrel::OstrelException localError(const std::string& what, const std::filesystem::path& path,
                                        const std::error_code& error);
 
