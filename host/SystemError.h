@@ -27,6 +27,9 @@ SystemError systemError(int code);
 // Windows where the library gives them, otherwise its errno value.
 SystemError systemError(const std::error_code& error);
 
+// The category of an errno condition, as the standard library gives it on either platform.
+KelmOstrel::ErrorCategory categoryOfCondition(const std::error_code& error);
+
 } // namespace OstrelClient
 
 #endif

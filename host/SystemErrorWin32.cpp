@@ -43,21 +43,6 @@ KelmOstrel::ErrorCategory categoryOfWin32(DWORD code)
     return KelmOstrel::IO_ERROR;
 }
 
-KelmOstrel::ErrorCategory categoryOfErrno(const std::error_code& error)
-{
-    if (error == std::errc::no_such_file_or_directory)
-        return KelmOstrel::NOT_FOUND;
-    if (error == std::errc::permission_denied)
-        return KelmOstrel::PERMISSION_DENIED;
-    if (error == std::errc::file_exists)
-        return KelmOstrel::ALREADY_EXISTS;
-    if (error == std::errc::not_a_directory)
-        return KelmOstrel::NOT_A_DIRECTORY;
-    if (error == std::errc::no_space_on_device)
-        return KelmOstrel::NO_SPACE;
-    return KelmOstrel::IO_ERROR;
-}
-
 // FormatMessage's text in UTF-8, whatever the code page.
 std::string win32Text(DWORD code)
 {
@@ -90,7 +75,7 @@ SystemError systemError(const std::error_code& error)
     if (error.category() == std::system_category())
         return systemError(error.value());
     // What the C library reported by errno alone has no Win32 code to show.
-    return SystemError{categoryOfErrno(error), 0, error.message()};
+    return SystemError{categoryOfCondition(error), 0, error.message()};
 }
 
 } // namespace OstrelClient

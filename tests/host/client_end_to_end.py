@@ -334,6 +334,9 @@ class ErrorsTest(FolderTest):
                 result = self.ostrel(*args)
                 self.assertFailsWith(result, "NOT_FOUND", message)
                 self.assertRegex(error_lines(result.stderr)[0], r" \([^,()]+, code %d\)$" % code)
+        # A folder is refused before it is opened: the same category on both platforms.
+        self.assertFailsWith(self.ostrel("put", "sub", "x"), "NOT_A_FILE", "cannot read a local folder as a file")
+        self.assertFalse(os.path.exists(self.path("x")))
 
     @linux_only("a small file system is mounted in a private mount namespace; under Wine the "
                 "wineserver, outside that namespace, opens the files")
