@@ -1,7 +1,8 @@
 #ifndef OSTREL_HOST_LOCALFILES_H
 #define OSTREL_HOST_LOCALFILES_H
 
-#include "host/LocalFileBuffer.h"
+#include "host/LocalReadBuffer.h"
+#include "host/LocalWriteBuffer.h"
 #include "host/SystemError.h"
 
 #include <OstrelLAN/OstrelException.h>
@@ -29,14 +30,15 @@ public:
 
 private:
     std::filesystem::path filePath;
-    LocalFileBuffer buffer;
+    LocalReadBuffer buffer;
     std::istream file{&buffer};
 };
 
-// A local file being written. Its bytes go to a temporary file beside it that takes the
+// A local file being written. Its bytes go to a partial file beside it that takes the
 // file's name only on commit(), so an aborted or failed transfer leaves no partial file and
-// keeps a file that was there before. A destination that is not a regular file (a device,
-// a pipe) is written in place.
+// keeps a file that was there before. The partial file's name has a random part and the
+// file is created exclusively, so that nothing planted under a name can be written through
+// or over. A destination that is not a regular file (a device, a pipe) is written in place.
 class LocalOutput {
 public:
     explicit LocalOutput(const std::filesystem::path& destination);
@@ -51,14 +53,14 @@ public:
     void commit();
 
     // After a request that wrote it has failed: the write's failure, if that was the cause.
-    bool writeFailed() const { return buffer.failed(); }
+    bool writeFailed() const { return static_cast<bool>(buffer.writeError()); }
     KelmOstrel::OstrelException writeFailure() const;
 
 private:
     std::filesystem::path destinationPath;
     std::filesystem::path writtenPath;
-    LocalFileBuffer buffer;
-    std::ostream file{&buffer};
+    LocalWriteBuffer buffer;
+    std::ostream file;
     bool committed = false;
 };
 

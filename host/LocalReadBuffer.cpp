@@ -1,4 +1,4 @@
-#include "host/LocalFileBuffer.h"
+#include "host/LocalReadBuffer.h"
 
 #include <stdexcept>
 
@@ -10,49 +10,37 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 
 } // namespace
 
-LocalFileBuffer::LocalFileBuffer() : buffer(kBufferSize) {}
+LocalReadBuffer::LocalReadBuffer() : buffer(kBufferSize) {}
 
-LocalFileBuffer::~LocalFileBuffer()
+LocalReadBuffer::~LocalReadBuffer()
 {
     close();
 }
 
-bool LocalFileBuffer::open(const std::filesystem::path& path, Mode openMode)
+bool LocalReadBuffer::open(const std::filesystem::path& path)
 {
     close();
-    mode = openMode;
-    if (!openNative(path, openMode)) {
+    if (!openNative(path)) {
         recordFailure();
         return false;
     }
     isOpen = true;
     setg(nullptr, nullptr, nullptr);
-    if (mode == Mode::Read)
-        setp(nullptr, nullptr);
-    else
-        setp(buffer.data(), buffer.data() + buffer.size());
     return true;
 }
 
-bool LocalFileBuffer::close()
+void LocalReadBuffer::close()
 {
     if (!isOpen)
-        return !hasFailure;
-    bool written = mode == Mode::Read || writePending();
+        return;
     isOpen = false;
     setg(nullptr, nullptr, nullptr);
-    setp(nullptr, nullptr);
-    if (!closeNative()) {
-        // A network file system may report a failed write only when the file is closed.
-        recordFailure();
-        return false;
-    }
-    return written && !hasFailure;
+    closeNative();
 }
 
-LocalFileBuffer::int_type LocalFileBuffer::underflow()
+LocalReadBuffer::int_type LocalReadBuffer::underflow()
 {
-    if (!isOpen || mode != Mode::Read || hasFailure)
+    if (!isOpen || hasFailure)
         return traits_type::eof();
     if (gptr() < egptr())
         return traits_type::to_int_type(*gptr());
@@ -69,42 +57,11 @@ LocalFileBuffer::int_type LocalFileBuffer::underflow()
     return traits_type::to_int_type(*gptr());
 }
 
-LocalFileBuffer::int_type LocalFileBuffer::overflow(int_type c)
-{
-    if (!isOpen || mode == Mode::Read || !writePending())
-        return traits_type::eof();
-    if (traits_type::eq_int_type(c, traits_type::eof()))
-        return traits_type::not_eof(c);
-    *pptr() = traits_type::to_char_type(c);
-    pbump(1);
-    return c;
-}
-
-int LocalFileBuffer::sync()
-{
-    if (!isOpen || mode == Mode::Read)
-        return 0;
-    return writePending() ? 0 : -1;
-}
-
-bool LocalFileBuffer::writePending()
-{
-    if (hasFailure)
-        return false;
-    std::size_t pending = static_cast<std::size_t>(pptr() - pbase());
-    if (pending != 0 && !writeNative(pbase(), pending)) {
-        recordFailure();
-        return false;
-    }
-    setp(buffer.data(), buffer.data() + buffer.size());
-    return true;
-}
-
-LocalFileBuffer::pos_type LocalFileBuffer::seekoff(off_type offset, std::ios_base::seekdir way,
+LocalReadBuffer::pos_type LocalReadBuffer::seekoff(off_type offset, std::ios_base::seekdir way,
                                                    std::ios_base::openmode)
 {
     const pos_type failed = pos_type(off_type(-1));
-    if (!isOpen || mode != Mode::Read || hasFailure)
+    if (!isOpen || hasFailure)
         return failed;
     // A pipe or a device has no position: the caller learns that, the file has not failed.
     std::int64_t nativePosition = seekNative(0, Origin::Current);
@@ -122,12 +79,12 @@ LocalFileBuffer::pos_type LocalFileBuffer::seekoff(off_type offset, std::ios_bas
     return target < 0 ? failed : pos_type(off_type(target));
 }
 
-LocalFileBuffer::pos_type LocalFileBuffer::seekpos(pos_type position, std::ios_base::openmode which)
+LocalReadBuffer::pos_type LocalReadBuffer::seekpos(pos_type position, std::ios_base::openmode which)
 {
     return seekoff(off_type(position), std::ios_base::beg, which);
 }
 
-void LocalFileBuffer::recordFailure()
+void LocalReadBuffer::recordFailure()
 {
     SystemError error = lastSystemError();
     if (hasFailure)
