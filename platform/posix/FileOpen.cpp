@@ -169,6 +169,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSE
     file->canRead = wantsRead && !isDirectory;
     file->canWrite = writable && !isDirectory;
     file->isPipe = S_ISFIFO(status.mode) || S_ISSOCK(status.mode);
+    file->canDelete = (dwDesiredAccess & (DELETE | GENERIC_ALL)) != 0;
     file->hiddenName = hiddenName;
 
     const bool openOrCreate = dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS;
