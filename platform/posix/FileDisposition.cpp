@@ -172,12 +172,9 @@ BOOL WINAPI SetFileInformationByHandle(HANDLE hFile, FILE_INFO_BY_HANDLE_CLASS F
     OpenFile* file = openFileOf(hFile);
     if (!file)
         return FALSE;
-    if (FileInformationClass != FileDispositionInfo || !lpFileInformation) {
+    if (FileInformationClass != FileDispositionInfo || !lpFileInformation
+        || dwBufferSize < sizeof(FILE_DISPOSITION_INFO)) {
         SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    if (dwBufferSize < sizeof(FILE_DISPOSITION_INFO)) {
-        SetLastError(ERROR_BAD_LENGTH);
         return FALSE;
     }
     if (!file->canDelete) {
