@@ -114,6 +114,15 @@ LocalFile::LocalFile(LANNetChannelProcessor* processor, Kelm::URI* fileUri, Open
     const OpenParameters open = openParameters(mode, exclusive);
     handle = CreateFileW(localPath.c_str(), open.access, open.share, nullptr, open.disposition,
                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    // A file that someone else holds open without delete sharing, or a share that grants
+    // writing but not deleting, refuses DELETE access alone; such a file is written all the
+    // same, and a failure that cannot delete it says so. Nothing was created or truncated yet.
+    if (handle == INVALID_HANDLE_VALUE && (open.access & DELETE) != 0) {
+        const DWORD refusal = GetLastError();
+        if (refusal == ERROR_SHARING_VIOLATION || refusal == ERROR_ACCESS_DENIED)
+            handle = CreateFileW(localPath.c_str(), open.access & ~static_cast<DWORD>(DELETE), open.share, nullptr,
+                                 open.disposition, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    }
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD win32Code = GetLastError();
         raiseWin32Error(win32Code, *fileUri, "", isDirectoryForFileOp(win32Code, localPath.c_str()));

@@ -27,7 +27,6 @@
 #include "FileDisposition.h"
 
 #include "ErrorTranslation.h"
-#include "LastError.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
