@@ -45,6 +45,15 @@ TEST_F(DeleteThroughHandleTest, AMarkedFileIsDeletedWhenItsHandleCloses)
     EXPECT_EQ(temp.readFile("file.txt"), "hello");
 }
 
+TEST_F(DeleteThroughHandleTest, AHandleOpenedForDeletionAloneDeletesTheFile)
+{
+    HANDLE file = openShared(path("file.txt"), DELETE, OPEN_EXISTING);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
+    EXPECT_EQ(markOutcome(file, true), kSucceeded);
+    CloseHandle(file);
+    EXPECT_FALSE(temp.exists("file.txt"));
+}
+
 TEST_F(DeleteThroughHandleTest, UnmarkingKeepsTheFile)
 {
     HANDLE file = openFile(path("new.txt"), GENERIC_WRITE | DELETE, CREATE_NEW);
