@@ -7,7 +7,8 @@
 // in the same folder, the object under that name is compared with the descriptor's, and
 // only then unlinked; when it is another object it is renamed back, never over anything
 // that appeared meanwhile. The name is the descriptor's current one, so a file renamed
-// while open is still found, and a link's target is the file deleted, as on Windows.
+// while open is still found, and a link's target is the file deleted, as on Windows; its
+// folder is held open throughout, so that every step acts in the same folder.
 //
 // What this cannot close, and what each costs:
 // - Between the rename away and the rename back of an object that is not ours its name is
@@ -92,48 +93,76 @@ std::uint64_t unpredictableNumber()
     return now ^ (reinterpret_cast<std::uintptr_t>(&number) * 0x9E3779B97F4A7C15ull);
 }
 
+// A name in a folder, the folder held open, so that every step acts in that same folder
+// even when the path to it is changed meanwhile.
+struct FolderEntry {
+    explicit FolderEntry(const std::string& path)
+    {
+        const std::size_t slash = path.rfind('/');
+        if (slash == std::string::npos)
+            return;
+        name = path.substr(slash + 1);
+        const std::string folderPath = slash == 0 ? std::string("/") : path.substr(0, slash);
+        folder = ::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    ~FolderEntry()
+    {
+        if (folder >= 0)
+            ::close(folder);
+    }
+    FolderEntry(const FolderEntry&) = delete;
+    FolderEntry& operator=(const FolderEntry&) = delete;
+
+    bool isKnown() const { return folder >= 0 && !name.empty(); }
+
+    int folder = -1;
+    std::string name;
+};
+
 // A name in the same folder that nobody else uses: renaming there never leaves the file system.
-std::string privateNameBeside(const std::string& path)
+std::string privateName()
 {
     char suffix[17];
     std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(unpredictableNumber()));
-    return path.substr(0, path.rfind('/') + 1) + ".ostrel-deleting-" + suffix;
+    return std::string(".ostrel-deleting-") + suffix;
 }
 
 // 0, or the errno; an existing `to` is never replaced (EEXIST).
-int renameWithoutReplacing(const char* from, const char* to)
+int renameWithoutReplacing(int folder, const char* from, const char* to)
 {
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+    if (::renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
         return errno;
     // No exclusive rename here: a hard link refuses an existing name just as well.
-    if (::link(from, to) == 0)
-        return ::unlink(from) == 0 ? 0 : errno;
+    if (::linkat(folder, from, folder, to, 0) == 0)
+        return ::unlinkat(folder, from, 0) == 0 ? 0 : errno;
     if (errno == EEXIST)
         return EEXIST;
     struct stat existing;
-    if (::lstat(to, &existing) == 0)
+    if (::fstatat(folder, to, &existing, AT_SYMLINK_NOFOLLOW) == 0)
         return EEXIST;
-    return ::rename(from, to) == 0 ? 0 : errno;
+    return ::renameat(folder, from, folder, to) == 0 ? 0 : errno;
 }
 
-Deletion deleteIfHeld(const std::string& path, const struct stat& held, bool pinned)
+Deletion deleteIfHeld(const FolderEntry& entry, const struct stat& held, bool pinned)
 {
     struct stat named;
-    if (::lstat(path.c_str(), &named) != 0 || !isHeldObject(named, held, pinned))
+    if (::fstatat(entry.folder, entry.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0
+        || !isHeldObject(named, held, pinned))
         return Deletion::NotOurs;
-    const std::string hidden = privateNameBeside(path);
-    if (const int renameError = renameWithoutReplacing(path.c_str(), hidden.c_str()))
+    const std::string hidden = privateName();
+    if (const int renameError = renameWithoutReplacing(entry.folder, entry.name.c_str(), hidden.c_str()))
         return renameError == EBUSY ? Deletion::RefusedWhileOpen : Deletion::Failed;
 
     struct stat moved;
-    const bool ours = ::lstat(hidden.c_str(), &moved) == 0 && isHeldObject(moved, held, pinned);
-    if (ours && ::unlink(hidden.c_str()) == 0)
+    const bool ours = ::fstatat(entry.folder, hidden.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0
+        && isHeldObject(moved, held, pinned);
+    if (ours && ::unlinkat(entry.folder, hidden.c_str(), 0) == 0)
         return Deletion::Done;
     const int unlinkError = errno;
     // Someone else's object, or ours that cannot go: back under its name, over nothing.
-    renameWithoutReplacing(hidden.c_str(), path.c_str());
+    renameWithoutReplacing(entry.folder, hidden.c_str(), entry.name.c_str());
     if (!ours)
         return Deletion::NotOurs;
     return unlinkError == EBUSY ? Deletion::RefusedWhileOpen : Deletion::Failed;
@@ -145,15 +174,15 @@ bool closeDeletingFile(OpenFile& file)
 {
     struct stat held;
     const bool present = ::fstat(file.fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_nlink > 0;
-    const std::string path = present ? currentPathOf(file.fd) : std::string();
-    const Deletion deletion = path.empty() ? Deletion::NotOurs : deleteIfHeld(path, held, true);
+    const FolderEntry entry(present ? currentPathOf(file.fd) : std::string());
+    const Deletion deletion = entry.isKnown() ? deleteIfHeld(entry, held, true) : Deletion::NotOurs;
 
     // Not retried on EINTR: on Linux the descriptor is released either way.
     const bool closed = ::close(file.fd) == 0 || errno == EINTR;
     const int closeError = errno;
     file.fd = -1;
     if (deletion == Deletion::RefusedWhileOpen)
-        deleteIfHeld(path, held, false);
+        deleteIfHeld(entry, held, false);
     errno = closeError;
     return closed;
 }
