@@ -21,11 +21,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <istream>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <stdexcept>
 #include <streambuf>
@@ -110,17 +112,25 @@ public:
     }
     ~Renamer()
     {
-        quit.store(true);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            quit = true;
+        }
+        wake.notify_one();
         worker.join();
     }
 
     // Arms the next round; `failing` must be closed.
     void arm(SpinLatch& latch, Clock::duration delay)
     {
-        failing = &latch;
-        renameDelay = delay;
-        renamed.close();
-        armed.store(true, std::memory_order_release);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            failing = &latch;
+            renameDelay = delay;
+            renamed.close();
+            armed = true;
+        }
+        wake.notify_one();
     }
     // The round's outcome, once the rename was made or given up.
     std::error_code awaitRename()
@@ -134,11 +144,14 @@ public:
 private:
     void run()
     {
-        while (!quit.load()) {
-            if (!armed.exchange(false, std::memory_order_acquire)) {
-                std::this_thread::yield();
-                continue;
-            }
+        for (;;) {
+            // Between rounds it waits; only the round itself is spun through.
+            std::unique_lock<std::mutex> lock(mutex);
+            wake.wait(lock, [this] { return armed || quit; });
+            if (quit)
+                return;
+            armed = false;
+            lock.unlock();
             const auto givingUp = Clock::now() + kTestTimeout;
             Clock::time_point failedAt;
             if (!failing->awaitOpening(givingUp, failedAt)) {
@@ -156,8 +169,10 @@ private:
 
     const std::filesystem::path from;
     const std::filesystem::path to;
-    std::atomic<bool> armed{false};
-    std::atomic<bool> quit{false};
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool armed = false;
+    bool quit = false;
     SpinLatch* failing = nullptr;
     Clock::duration renameDelay{};
     std::error_code outcome;
