@@ -27,7 +27,9 @@ KelmOstrel::OstrelException reportedTransferFailure(const KelmOstrel::OstrelExce
         addToMessage(reported, "too late: the transfer had completed, " + destination + " is whole");
         break;
     case DestinationAfterFailure::Incomplete:
-        addToMessage(reported, destination + " is left incomplete");
+        // The channel names a destination that it could not delete: once is enough.
+        if (error.message.find("incomplete") == std::string::npos)
+            addToMessage(reported, destination + " is left incomplete");
         break;
     case DestinationAfterFailure::Unknown:
         addToMessage(reported, destination + " may be left incomplete");

@@ -459,6 +459,10 @@ TEST(ClientTransferFailure, SaysWhatBecameOfTheDestinationOnlyWhenSomethingRemai
          "(The network name is no longer available., code 64)"},
         {record(KelmOstrel::IO_ERROR, "", "file:///site/slow.bin", "", "", 0), DestinationAfterFailure::Unknown,
          "ostrel: IO_ERROR: file:///site/slow.bin; file:///site/slow.bin may be left incomplete"},
+        {record(KelmOstrel::IO_ERROR, "", "", "Write failed. The incomplete destination could not be deleted: x", "",
+                0),
+         DestinationAfterFailure::Incomplete,
+         "ostrel: IO_ERROR: Write failed. The incomplete destination could not be deleted: x"},
         {record(KelmOstrel::ALREADY_EXISTS, "", "", "exists", "", 0), DestinationAfterFailure::Untouched,
          "ostrel: ALREADY_EXISTS: exists"},
     };
