@@ -24,6 +24,11 @@ typedef struct kelm_condattr_object kelm_pthread_condattr_t;
 
 typedef void* (*kelm_pthread_start_routine)(void*);
 
+// On Windows a thread whose entry lies in a DLL holds that DLL loaded until the thread has
+// ended (it ends with FreeLibraryAndExitThread), so a host may unload the DLL while such a
+// thread still returns through its code. Elsewhere a thread holds nothing: whoever unloads
+// the code of an entry must first join the threads that run it.
+
 KELM_API int kelm_pthread_create(kelm_pthread_t* thread, const kelm_pthread_attr_t* attributes,
                                  kelm_pthread_start_routine entry, void* argument);
 KELM_API int kelm_pthread_detach(kelm_pthread_t thread);
