@@ -29,6 +29,8 @@ struct OpenFile : HandleObject {
     bool isPipe = false;
     // Kept from the name it was opened under, which a descriptor no longer knows.
     bool hiddenName = false;
+    // A link opened itself (FILE_FLAG_OPEN_REPARSE_POINT) that leads to a directory.
+    bool linkToDirectory = false;
 };
 
 // The open file behind a handle, or null with ERROR_INVALID_HANDLE set.
