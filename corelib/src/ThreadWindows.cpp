@@ -120,6 +120,9 @@ int kelm_pthread_create(kelm_pthread_t* thread, const kelm_pthread_attr_t* attri
         return -1;
     }
     NativeThread native{nullptr, start->outcome};
+    // Before the registry's lock: taking a module reference takes the loader's lock.
+    start->heldModule = holdModuleOf(entry);
+    const HMODULE heldModule = start->heldModule;
 
     // The id is stored before the thread starts, so the new thread may read it at once.
     const kelm_pthread_t previous = *thread;
@@ -132,12 +135,12 @@ int kelm_pthread_create(kelm_pthread_t* thread, const kelm_pthread_attr_t* attri
         // Room in the registry first: once the thread runs, nothing may fail.
         threads.threads.emplace(*thread, native);
     } catch (const std::bad_alloc&) {
+        if (heldModule)
+            FreeLibrary(heldModule);
         *thread = previous;
         errno = ENOMEM;
         return -1;
     }
-    start->heldModule = holdModuleOf(entry);
-    const HMODULE heldModule = start->heldModule;
     native.handle = CreateThread(nullptr, 0, threadTrampoline, start.get(), 0, nullptr);
     if (!native.handle) {
         const int error = errnoOfCreateThread(GetLastError());

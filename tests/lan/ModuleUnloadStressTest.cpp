@@ -74,18 +74,32 @@ private:
     std::vector<std::thread> spinners;
 };
 
+bool isFinal(int event)
+{
+    return event == KelmOstrel::ChannelEventSucceeded || event == KelmOstrel::ChannelEventFailed;
+}
+
 // One round: load, create channels, connect each and make a request (every other one still
-// running asynchronously when its channel is deleted), delete them all, unload.
+// running asynchronously when its channel is deleted, and one channel deleted by its own
+// listener on the worker thread), delete them all, unload.
 void loadUseDeleteUnload(const TempFolder& folder)
 {
     // Declared first: a worker may deliver its final notification after the unload returned
     // (on Windows the worker holds the module until it has ended).
     std::vector<std::unique_ptr<RecordingListener>> listeners;
     std::array<bool, kChannelsPerRound> isDirectoryAnswers{};
+    KelmOstrel::PropertyList properties;
     {
         LoadedModule module;
+        RecordingListener deletesItsChannel;
+        deletesItsChannel.onNotify = [](NetChannel* notifying, int event) {
+            if (isFinal(event))
+                delete notifying;
+        };
+        module.createNetChannel()()->GetProperties(properties, &deletesItsChannel, true);
+
         std::vector<NetChannel*> channels;
-        for (int i = 0; i < kChannelsPerRound; ++i) {
+        for (int i = 1; i < kChannelsPerRound; ++i) {
             NetChannel* channel = module.createNetChannel()();
             channels.push_back(channel);
             channel->OpenConnection(folder.uri());
@@ -100,6 +114,8 @@ void loadUseDeleteUnload(const TempFolder& folder)
         }
         for (NetChannel* channel : channels)
             delete channel;
+        // The host may unload only once every channel is deleted.
+        ASSERT_TRUE(deletesItsChannel.waitForFinal()) << "the self-deleting channel's request never ended";
     }
     for (const std::unique_ptr<RecordingListener>& listener : listeners)
         ASSERT_TRUE(listener->waitForFinal()) << "a deleted channel's request never ended";
