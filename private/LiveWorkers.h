@@ -3,6 +3,8 @@
 
 #include <Kelm/Thread.h>
 
+#include <chrono>
+
 namespace KelmOstrel {
 
 // The worker threads of this module whose channels are gone. Deleting a channel returns
@@ -21,11 +23,16 @@ public:
     static void Quitting();
     // The worker's last step, after its last use of the channel: the thread returns at once.
     static void Ended();
-    // At unload: waits until every told worker has ended and joins them all, however long
-    // it takes, since returning would unmap the code they run. Returns at once when called on
-    // a worker (a host that ends the process from its listener). Nothing of this is usable
-    // afterwards.
+    // When the module is unmapped (dlclose): waits until every told worker has ended and
+    // joins them all, however long it takes, since returning would unmap the code they run.
+    // Nothing of this is usable afterwards.
     static void JoinAllAtUnload();
+    // When the process ends, nothing is unmapped: waits for the told workers up to `limit`,
+    // so that a host's listener stuck forever cannot keep the process from ending, and joins
+    // those that have ended.
+    static void JoinEndedAtExit(std::chrono::milliseconds limit);
+    // Both return at once when called on a worker (a host that ends the process from its
+    // listener).
 };
 
 } // namespace KelmOstrel

@@ -19,6 +19,8 @@ void LiveWorkers::Ended() {}
 
 void LiveWorkers::JoinAllAtUnload() {}
 
+void LiveWorkers::JoinEndedAtExit(std::chrono::milliseconds) {}
+
 } // namespace KelmOstrel
 
 #endif

@@ -4,6 +4,7 @@
 #include <Kelm/Export.h>
 
 #include <cstdint>
+#include <ctime>
 
 // A thin thread layer with POSIX meaning. Results follow pthreads: 0 on success;
 // create and the init functions give a negative result on failure with errno set.
@@ -43,6 +44,9 @@ KELM_API int kelm_pthread_mutex_unlock(kelm_pthread_mutex_t* mutex);
 KELM_API int kelm_pthread_cond_init(kelm_pthread_cond_t* condition, const kelm_pthread_condattr_t* attributes);
 KELM_API int kelm_pthread_cond_destroy(kelm_pthread_cond_t* condition);
 KELM_API int kelm_pthread_cond_wait(kelm_pthread_cond_t* condition, kelm_pthread_mutex_t* mutex);
+// As wait, until `deadline` on the system clock (TIME_UTC) at the latest: ETIMEDOUT then.
+KELM_API int kelm_pthread_cond_timedwait(kelm_pthread_cond_t* condition, kelm_pthread_mutex_t* mutex,
+                                         const struct timespec* deadline);
 KELM_API int kelm_pthread_cond_signal(kelm_pthread_cond_t* condition);
 KELM_API int kelm_pthread_cond_broadcast(kelm_pthread_cond_t* condition);
 
