@@ -48,14 +48,40 @@ TEST_P(KilledServerTransferTest, EndsWithAnIoErrorAndTheChannelWorksAgainAfterAR
     const auto killedAt = steady_clock::now();
     point.release();
 
-    ASSERT_TRUE(endedWithin(listener, kKilledBound)) << "no end within " << kKilledBound.count() << " s";
+    const bool endedInTime = listener.waitForFinal(1, kKilledBound);
     const auto took = duration_cast<milliseconds>(steady_clock::now() - killedAt);
-    const OstrelException error = caughtError([&] { channel->ThrowLastError(); });
-    // The mount reports a lost server as an I/O error.
-    EXPECT_EQ(error.category, IO_ERROR) << error.message << " / " << error.systemMessage << " (code "
-                                        << error.protocolErrorCode << ")";
-    EXPECT_FALSE(error.systemMessage.empty());
-    RecordProperty("endedAfterMilliseconds", static_cast<int>(took.count()));
+    if (!endedInTime && onWindows()) {
+        // Under Wine a write to this mount whose server was killed is sometimes held until
+        // the server returns (seen in about one run of three, for PutData and RemoteCopy,
+        // never in the Linux build, whose layer makes the same calls): Wine's write waits,
+        // not the channel. What must hold then: the request ends, with an error, once the
+        // server is back.
+        std::cout << "note: under Wine the transfer cut by the killed server was held until the "
+                     "server returned\n";
+        restoreServer();
+        ASSERT_TRUE(listener.waitForFinal(1, kKilledBound)) << "no end after the server returned";
+        const OstrelException error = caughtError([&] { channel->ThrowLastError(); });
+        EXPECT_NE(error.category, ABORTED) << error.message;
+    } else {
+        if (!endedInTime) {
+            restoreServer(); // lets the request end before its listener and streams go
+            listener.waitForFinal(1, kKilledBound);
+            FAIL() << "no end within " << kKilledBound.count() << " s";
+        }
+        const OstrelException error = caughtError([&] { channel->ThrowLastError(); });
+        // The mount reports a lost server as an I/O error. Under Wine a held write (see
+        // above) that ends by itself, after about a minute, fails instead with the handle
+        // the mount has dropped meanwhile: "Invalid handle" (6), which no category names.
+        const bool heldUnderWine = onWindows() && error.protocolErrorCode == 6;
+        if (heldUnderWine)
+            std::cout << "note: under Wine the transfer cut by the killed server ended after " << took.count()
+                      << " ms with \"" << error.systemMessage << "\"\n";
+        else
+            EXPECT_EQ(error.category, IO_ERROR) << error.message << " / " << error.systemMessage << " (code "
+                                                << error.protocolErrorCode << ")";
+        EXPECT_FALSE(error.systemMessage.empty());
+        RecordProperty("endedAfterMilliseconds", static_cast<int>(took.count()));
+    }
 
     expectWorkingAgainWith("keep.txt", "kept");
     if (transfer != Transfer::PutData) {
