@@ -1,0 +1,161 @@
+#ifndef OSTREL_TESTS_SCHEDULE_CONTROLLEDSCHEDULER_H
+#define OSTREL_TESTS_SCHEDULE_CONTROLLEDSCHEDULER_H
+
+#include <Kelm/Thread.h>
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// The controlled scheduler behind this build's kelm_pthread_* layer. Every thread of an
+// execution is a real thread, but only one runs at a time: at every create, lock, unlock,
+// wait, signal, broadcast, join, thread end and engine atomic access the running thread asks
+// the Chooser who runs next and hands over. Everything else runs undisturbed between those
+// points, so the choices made are the whole schedule and replaying them repeats the run.
+namespace OstrelSchedule {
+
+// One decision: which of `options` runs next (a thread choice), or which waiter a signal
+// wakes (a waiter choice). `continuing` is the index of the thread that ran up to here when
+// it could go on; choosing another one then is a preemption.
+struct ChoicePoint {
+    std::vector<kelm_pthread_t> options;
+    int continuing = -1;
+    bool waiterChoice = false;
+};
+
+class Chooser {
+public:
+    virtual ~Chooser() = default;
+    // Returns an index into point.options.
+    virtual std::size_t choose(const ChoicePoint& point) = 0;
+};
+
+// A write to an engine atomic: who wrote it and what it held before and after.
+struct AtomicWrite {
+    const void* object;
+    bool byModuleThread;
+    long long before;
+    long long after;
+};
+
+class Execution {
+public:
+    explicit Execution(Chooser& chooser, std::size_t stepLimit = 20000);
+    Execution(const Execution&) = delete;
+    Execution& operator=(const Execution&) = delete;
+
+    // Runs `body` as the first host thread until every thread has ended or none can run.
+    // Returns false when threads were left blocked for good: the execution must then be
+    // leaked, since they still stand on its objects.
+    bool run(std::function<void()> body);
+
+    // The first property violation, deadlock or misuse seen; empty when none.
+    const std::string& failure() const { return firstFailure; }
+    std::size_t steps() const { return stepCount; }
+    // Worker returns after the unload completed (see unloaded()); reported, not failed.
+    const std::string& lateReturn() const { return firstLateReturn; }
+    const std::vector<AtomicWrite>& atomicWrites() const { return writes; }
+
+    // Called by the running thread.
+    void fail(const std::string& what);
+    kelm_pthread_t spawnHost(std::function<void()> body);
+    void joinHost(kelm_pthread_t thread);
+    // The module is gone: from now on no thread the module started may run its code.
+    void unloaded();
+    // Every call of the layer and of the modelled LiveWorkers comes through here first.
+    void enterModuleCode(const char* what);
+    // Calls made by the modelled LiveWorkers are allowed after the worker freed the engine.
+    void setInLiveWorkers(bool inside);
+
+    // The layer's operations, for the calling (running) thread.
+    int create(kelm_pthread_t* thread, kelm_pthread_start_routine entry, void* argument);
+    int detach(kelm_pthread_t thread);
+    int join(kelm_pthread_t thread, void** result);
+    kelm_pthread_t self();
+    int mutexInit(kelm_pthread_mutex_t* mutex);
+    int mutexDestroy(kelm_pthread_mutex_t* mutex);
+    int mutexLock(kelm_pthread_mutex_t* mutex);
+    int mutexUnlock(kelm_pthread_mutex_t* mutex);
+    int condInit(kelm_pthread_cond_t* condition);
+    int condDestroy(kelm_pthread_cond_t* condition);
+    int condWait(kelm_pthread_cond_t* condition, kelm_pthread_mutex_t* mutex);
+    int condSignal(kelm_pthread_cond_t* condition, bool everyWaiter);
+    // A read or write of an engine atomic is about to happen: a point to switch threads.
+    void atomicAccess();
+    // Called right after atomicAccess, before the write itself.
+    void recordAtomicWrite(const void* object, long long before, long long after);
+
+private:
+    enum class Status { Runnable, Locking, Waiting, Joining, Finished };
+    struct Thread {
+        kelm_pthread_t id = 0;
+        bool moduleThread = false;
+        Status status = Status::Runnable;
+        kelm_mutex_object* mutex = nullptr; // the mutex it waits to take
+        kelm_pthread_t joining = 0;
+        kelm_pthread_start_routine entry = nullptr;
+        void* argument = nullptr;
+        std::function<void()> body;
+        void* result = nullptr;
+        bool freedEngine = false;
+        bool inLiveWorkers = false;
+        std::condition_variable turn;
+        std::thread native;
+    };
+
+    Thread& running();
+    Thread& addThread(bool moduleThread);
+    void threadMain(Thread& thread);
+    bool enabled(const Thread& thread) const;
+    // Hands the run to the chosen thread and returns when the caller's turn comes again.
+    void reschedule(std::unique_lock<std::mutex>& lock);
+    std::string describeThreads() const;
+    void failLocked(const std::string& what);
+    kelm_mutex_object* liveMutex(kelm_pthread_mutex_t* mutex, const char* operation);
+    kelm_cond_object* liveCondition(kelm_pthread_cond_t* condition, const char* operation);
+
+    Chooser& chooser;
+    const std::size_t stepLimit;
+    std::mutex guard;
+    std::condition_variable over;
+    bool ended = false;
+    bool stuck = false;
+    bool moduleUnloaded = false;
+    kelm_pthread_t current = 0;
+    kelm_pthread_t lastId = 0;
+    std::size_t stepCount = 0;
+    std::map<kelm_pthread_t, std::unique_ptr<Thread>> threads;
+    std::vector<std::unique_ptr<kelm_mutex_object>> mutexes;
+    std::vector<std::unique_ptr<kelm_cond_object>> conditions;
+    std::vector<AtomicWrite> writes;
+    std::string firstFailure;
+    std::string firstLateReturn;
+};
+
+// The execution the calling thread belongs to; aborts the process on a thread outside any.
+Execution& currentExecution();
+
+} // namespace OstrelSchedule
+
+// The controlled objects behind the layer's opaque handles. They stay allocated until the
+// execution ends, so that a use after destruction is reported instead of touching freed memory.
+struct kelm_mutex_object {
+    kelm_pthread_t owner = 0;
+    bool destroyed = false;
+};
+
+struct kelm_cond_object {
+    std::deque<kelm_pthread_t> waiters;
+    kelm_mutex_object* mutex = nullptr;
+    bool destroyed = false;
+};
+
+#endif

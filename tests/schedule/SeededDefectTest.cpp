@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct SeededDefect {
+    const char* name;
+    const char* what;
+};
+
+// Each is an engine built with one deliberate fault (see CMakeLists.txt); the explorer must
+// catch every one.
+const SeededDefect kSeededDefects[] = {
+    {"wake_one_waiter", "the monitor's Signal wakes one waiter instead of all"},
+    {"no_recheck_loop", "a waiting submitter waits once instead of re-checking its request's end"},
+    {"clear_before_final", "the current request is cleared before a waiting request's final notification"},
+    {"end_before_leaving", "the worker counts itself ended before it has left the engine"},
+};
+
+class SeededDefectTest : public ::testing::TestWithParam<SeededDefect> {};
+
+TEST_P(SeededDefectTest, IsCaughtOnSomeSchedule)
+{
+    const SeededDefect& defect = GetParam();
+    const std::string probe = std::string(OSTREL_SCHEDULE_PROBES) + "/schedule_defect_" + defect.name;
+    if (std::string(OSTREL_SCHEDULE_STALE_DEFECTS).find(std::string(",") + defect.name + ",") != std::string::npos)
+        FAIL() << defect.name << ": its mutation no longer matches the engine's source; update the table in "
+               << "tests/schedule/CMakeLists.txt";
+    FILE* output = popen(probe.c_str(), "r");
+    ASSERT_NE(output, nullptr) << probe;
+    std::string text;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, output))
+        text += buffer;
+    const int status = pclose(output);
+    std::printf("[ defect   ] %s (%s):\n%s", defect.name, defect.what, text.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << defect.name << " was not caught:\n" << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, SeededDefectTest, ::testing::ValuesIn(kSeededDefects),
+                         [](const ::testing::TestParamInfo<SeededDefect>& info) { return info.param.name; });
+
+} // namespace
