@@ -3,6 +3,7 @@
 #include "ControlledScheduler.h"
 #include "ScheduledLiveWorkers.h"
 #include "ScriptedChannel.h"
+#include "private/EngineError.h"
 #include "private/LiveWorkers.h"
 
 #include <OstrelLAN/ErrorCategory.h>
@@ -133,12 +134,16 @@ struct ScenarioWorld {
         submissions.emplace_back(new Submission(label));
         return *submissions.back();
     }
-    // Hands the request over and records how the call returned.
-    void submit(Submission& request, bool asynchronous)
+    // Hands the request over and records how the call returned. A failing request is a
+    // SetProperties, which the scenarios' scripts make fail with PERMISSION_DENIED.
+    void submit(Submission& request, bool asynchronous, bool failing = false)
     {
         request.waiting = !asynchronous;
         try {
-            channel->GetProperties(request.properties, &request, asynchronous);
+            if (failing)
+                channel->SetProperties(request.properties, &request, asynchronous);
+            else
+                channel->GetProperties(request.properties, &request, asynchronous);
         } catch (const OstrelException& error) {
             request.threw = true;
             request.thrown = error.category;
@@ -175,6 +180,12 @@ void Submission::Notify(KelmOstrel::NetChannel*, int event)
         onNotify(event);
 }
 
+// A refused request is one whose call threw before anything of it was notified.
+bool isRefused(const Submission& request)
+{
+    return request.returned && request.threw && request.notifications.empty();
+}
+
 bool isFinal(int event) { return event == ChannelEventSucceeded || event == ChannelEventFailed; }
 
 bool isAdmissionRefusal(int category)
@@ -187,9 +198,7 @@ std::string checkSubmission(const Submission& request)
 {
     const std::string name = "request '" + request.label + "': ";
     const std::vector<Notification>& seen = request.notifications;
-    // A refused request is one whose call threw before anything of it was notified.
-    const bool refused = request.returned && request.threw && seen.empty();
-    if (refused) {
+    if (isRefused(request)) {
         if (!isAdmissionRefusal(request.thrown))
             return name + "its call threw category " + std::to_string(request.thrown) +
                    " without a notification of the request";
@@ -282,20 +291,24 @@ bool endedWith(const Submission& request, int event, int category = 0)
 // Records how a request ended as one of the scenario's outcomes.
 void noteEnd(ScenarioWorld& world, const Submission& request)
 {
-    if (request.returned && request.threw && request.notifications.empty())
+    if (isRefused(request))
         world.outcome(request.thrown == KelmOstrel::BUSY ? "busy" : "refused");
     else if (endedWith(request, ChannelEventSucceeded))
         world.outcome("succeeded");
     else if (endedWith(request, ChannelEventFailed, KelmOstrel::ABORTED))
         world.outcome("aborted");
+    else if (endedWith(request, ChannelEventFailed, KelmOstrel::PERMISSION_DENIED))
+        world.outcome("failed");
     else
         world.outcome("other");
 }
 
-void reportsProgress(OstrelTest::ScriptedProcessor& processor, const std::string&)
+void reportsProgress(OstrelTest::ScriptedProcessor& processor, const std::string& operation)
 {
     processor.ReportProgress(1, 2);
     processor.ReportProgress(2, 2);
+    if (operation == "SetProperties")
+        throw KelmOstrel::engineError<OstrelException>(KelmOstrel::PERMISSION_DENIED, __FILE__, __LINE__);
 }
 
 typedef std::function<void(ScenarioWorld&)> ScenarioBody;
@@ -328,14 +341,15 @@ const std::map<std::string, ScenarioBody>& scenarioBodies()
         {"two-host-threads-submit",
          [](ScenarioWorld& world) {
              world.makeChannel(reportsProgress);
+             // One succeeds and one fails, so that a caller handed the other's outcome shows.
              Submission& first = world.submission("first host");
-             Submission& second = world.submission("second host");
-             const kelm_pthread_t other = world.execution.spawnHost([&] { world.submit(second, false); });
+             Submission& second = world.submission("second host, failing");
+             const kelm_pthread_t other = world.execution.spawnHost([&] { world.submit(second, false, true); });
              world.submit(first, false);
              world.execution.joinHost(other);
              noteEnd(world, first);
              noteEnd(world, second);
-             world.require(!(first.threw && second.threw), "both submitters were refused");
+             world.require(!(isRefused(first) && isRefused(second)), "both submitters were refused");
              world.deleteChannel();
          }},
         {"abort-before-start",
@@ -431,6 +445,39 @@ const std::map<std::string, ScenarioBody>& scenarioBodies()
                            "a request handed over from a final notification did not succeed");
              world.deleteChannel();
          }},
+        {"abort-racing-a-submission-from-a-final-notification",
+         [](ScenarioWorld& world) {
+             world.makeChannel(reportsProgress);
+             auto handedOver = std::make_shared<ScheduledLatch>();
+             auto ended = std::make_shared<ScheduledLatch>();
+             Submission& first = world.submission("first, asynchronous");
+             Submission& next = world.submission("next, from the final notification");
+             next.onNotify = [ended](int event) {
+                 if (isFinal(event))
+                     ended->open();
+             };
+             first.onNotify = [&world, &next, handedOver](int event) {
+                 if (isFinal(event)) {
+                     world.submit(next, true);
+                     handedOver->open();
+                 }
+             };
+             long abortReturned = 0;
+             const kelm_pthread_t aborter = world.execution.spawnHost([&] {
+                 handedOver->wait();
+                 world.channel->Abort();
+                 abortReturned = ++world.sequence;
+             });
+             world.submit(first, true);
+             ended->wait();
+             world.execution.joinHost(aborter);
+             noteEnd(world, next);
+             // An abort that returned while the request was current must end it as aborted.
+             world.require(endedWith(next, ChannelEventFailed, KelmOstrel::ABORTED) ||
+                               next.notifications.back().sequence < abortReturned,
+                           "an abort of a request handed over from a final notification was lost");
+             world.deleteChannel();
+         }},
         {"submit-from-final-of-waiting-request",
          [](ScenarioWorld& world) {
              world.makeChannel(reportsProgress);
@@ -501,21 +548,24 @@ const std::map<std::string, ScenarioBody>& scenarioBodies()
 
 const std::vector<ScenarioPlan>& scenarioPlans()
 {
+    // Every schedule within three preemptions where that stays in the thousands; the two
+    // largest get two, and randomized priority schedules on top.
     static const std::vector<ScenarioPlan> plans = {
-        {"waiting-request", 2, 20000, 0, {}},
-        {"asynchronous-request", 2, 20000, 0, {}},
-        {"two-host-threads-submit", 2, 20000, 300, {"busy", "succeeded"}},
-        {"abort-before-start", 2, 20000, 0, {"aborted"}},
-        {"abort-during", 2, 20000, 0, {}},
-        {"abort-from-notification", 2, 20000, 0, {}},
-        {"abort-after-end", 2, 20000, 0, {}},
-        {"abort-racing-a-waiting-request", 2, 20000, 300, {"aborted", "succeeded"}},
-        {"submit-from-final-notification", 2, 20000, 0, {}},
-        {"submit-from-final-of-waiting-request", 2, 20000, 0, {}},
+        {"waiting-request", 3, 20000, 0, {}},
+        {"asynchronous-request", 3, 20000, 0, {}},
+        {"two-host-threads-submit", 3, 20000, 300, {"busy", "succeeded", "failed"}},
+        {"abort-before-start", 3, 20000, 0, {"aborted"}},
+        {"abort-during", 3, 20000, 0, {}},
+        {"abort-from-notification", 3, 20000, 0, {}},
+        {"abort-after-end", 3, 20000, 0, {}},
+        {"abort-racing-a-waiting-request", 3, 20000, 300, {"aborted", "succeeded"}},
+        {"submit-from-final-notification", 3, 20000, 0, {}},
+        {"abort-racing-a-submission-from-a-final-notification", 2, 20000, 300, {"aborted", "succeeded"}},
+        {"submit-from-final-of-waiting-request", 3, 20000, 0, {}},
         {"delete-while-idle", 3, 20000, 0, {}},
-        {"delete-while-running", 2, 20000, 300, {}},
+        {"delete-while-running", 3, 20000, 300, {}},
         {"delete-while-caller-waits", 2, 20000, 300, {}},
-        {"unload-after-delete", 2, 20000, 300, {}},
+        {"unload-after-delete", 3, 20000, 300, {}},
     };
     return plans;
 }

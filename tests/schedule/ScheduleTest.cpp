@@ -28,10 +28,12 @@ void storeRegression(const std::string& scenario, const Schedule& schedule, cons
     out << "schedule: " << OstrelSchedule::scheduleText(schedule) << " # " << failure << "\n";
 }
 
-std::uint64_t prioritySeed()
+// Longer runs by hand: OSTREL_SCHEDULE_PREEMPTIONS raises the bound of every scenario,
+// OSTREL_SCHEDULE_RUNS the number of randomized schedules, OSTREL_SCHEDULE_SEED picks them.
+std::uint64_t fromEnvironment(const char* name, std::uint64_t fallback)
 {
-    const char* text = std::getenv("OSTREL_SCHEDULE_SEED");
-    return text ? std::strtoull(text, nullptr, 10) : 20261224;
+    const char* text = std::getenv(name);
+    return text && *text ? std::strtoull(text, nullptr, 10) : fallback;
 }
 
 class EveryScheduleTest : public ::testing::TestWithParam<ScenarioPlan> {};
@@ -59,9 +61,12 @@ TEST_P(EveryScheduleTest, HoldsEveryPropertyOnEverySchedule)
         EXPECT_EQ(outcome.failure, "") << "stored schedule [" << choices << "] of " << plan.name;
     }
 
-    const Exploration bounded = OstrelSchedule::exploreWithinPreemptions(run, plan.preemptions, plan.scheduleLimit);
+    const int preemptions =
+        static_cast<int>(fromEnvironment("OSTREL_SCHEDULE_PREEMPTIONS", static_cast<std::uint64_t>(plan.preemptions)));
+    const std::size_t limit = preemptions > plan.preemptions ? static_cast<std::size_t>(-1) : plan.scheduleLimit;
+    const Exploration bounded = OstrelSchedule::exploreWithinPreemptions(run, preemptions, limit);
     std::cout << "[ schedule ] " << plan.name << ": " << replayed << " stored, " << bounded.schedules
-              << " schedules within " << plan.preemptions << " preemptions"
+              << " schedules within " << preemptions << " preemptions"
               << (bounded.exhausted ? " (all of them)" : " (stopped at the limit)") << std::endl;
     if (!bounded.failure.empty()) {
         storeRegression(plan.name, bounded.failingSchedule, bounded.failure);
@@ -76,9 +81,10 @@ TEST_P(EveryScheduleTest, HoldsEveryPropertyOnEverySchedule)
     }
 
     Exploration randomized;
-    if (plan.priorityRuns > 0) {
-        const std::uint64_t seed = prioritySeed();
-        randomized = OstrelSchedule::explorePriorities(run, seed, plan.priorityRuns, 3);
+    const std::size_t runs = plan.priorityRuns == 0 ? 0 : fromEnvironment("OSTREL_SCHEDULE_RUNS", plan.priorityRuns);
+    if (runs > 0) {
+        const std::uint64_t seed = fromEnvironment("OSTREL_SCHEDULE_SEED", 20261224);
+        randomized = OstrelSchedule::explorePriorities(run, seed, runs, 3);
         std::cout << "[ schedule ] " << plan.name << ": " << randomized.schedules
                   << " randomized priority schedules, seed " << seed << std::endl;
         if (!randomized.failure.empty()) {
