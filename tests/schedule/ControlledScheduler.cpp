@@ -29,7 +29,10 @@ Execution& currentExecution()
     return *executionOfThisThread;
 }
 
-Execution::Execution(Chooser& chooser, std::size_t stepLimit) : chooser(chooser), stepLimit(stepLimit) {}
+Execution::Execution(Chooser& chooser, bool spuriousWakeups, std::size_t stepLimit)
+    : chooser(chooser), spuriousWakeups(spuriousWakeups), stepLimit(stepLimit)
+{
+}
 
 bool Execution::run(std::function<void()> body)
 {
@@ -143,8 +146,25 @@ void Execution::reschedule(std::unique_lock<std::mutex>& lock)
                 me.turn.wait(lock);
         return;
     }
+    // Only while some thread can run: a wait that needs a spurious wake-up to end is a deadlock.
+    if (spuriousWakeups) {
+        point.spuriousFrom = point.options.size();
+        for (const auto& entry : threads)
+            if (entry.second->status == Status::Waiting && entry.second->mutex->owner == 0)
+                point.options.push_back(entry.first);
+    }
     const std::size_t chosen = point.options.size() == 1 ? 0 : chooser.choose(point);
     current = point.options.at(chosen);
+    if (chosen >= point.spuriousFrom) {
+        Thread& woken = *threads.at(current);
+        auto& waiters = woken.condition->waiters;
+        for (auto waiter = waiters.begin(); waiter != waiters.end(); ++waiter)
+            if (*waiter == woken.id) {
+                waiters.erase(waiter);
+                break;
+            }
+        woken.status = Status::Locking;
+    }
     if (current != me.id) {
         threads.at(current)->turn.notify_one();
         if (me.status == Status::Finished)
@@ -154,6 +174,7 @@ void Execution::reschedule(std::unique_lock<std::mutex>& lock)
     if (me.status == Status::Locking) {
         me.mutex->owner = me.id;
         me.mutex = nullptr;
+        me.condition = nullptr;
         me.status = Status::Runnable;
     } else if (me.status == Status::Joining) {
         me.status = Status::Runnable;
@@ -386,6 +407,7 @@ int Execution::condWait(kelm_pthread_cond_t* condition, kelm_pthread_mutex_t* mu
     waitedOn->mutex = held;
     me.status = Status::Waiting;
     me.mutex = held;
+    me.condition = waitedOn;
     reschedule(lock);
     return 0;
 }

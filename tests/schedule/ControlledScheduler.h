@@ -24,11 +24,13 @@ namespace OstrelSchedule {
 
 // One decision: which of `options` runs next (a thread choice), or which waiter a signal
 // wakes (a waiter choice). `continuing` is the index of the thread that ran up to here when
-// it could go on; choosing another one then is a preemption.
+// it could go on; choosing another one then is a preemption. Options from `spuriousFrom` on
+// are waiting threads that would wake without a signal, as a condition wait may.
 struct ChoicePoint {
     std::vector<kelm_pthread_t> options;
     int continuing = -1;
     bool waiterChoice = false;
+    std::size_t spuriousFrom = static_cast<std::size_t>(-1);
 };
 
 class Chooser {
@@ -48,7 +50,8 @@ struct AtomicWrite {
 
 class Execution {
 public:
-    explicit Execution(Chooser& chooser, std::size_t stepLimit = 20000);
+    // With `spuriousWakeups`, every waiting thread may also wake without a signal.
+    explicit Execution(Chooser& chooser, bool spuriousWakeups = false, std::size_t stepLimit = 20000);
     Execution(const Execution&) = delete;
     Execution& operator=(const Execution&) = delete;
 
@@ -100,6 +103,7 @@ private:
         bool moduleThread = false;
         Status status = Status::Runnable;
         kelm_mutex_object* mutex = nullptr; // the mutex it waits to take
+        kelm_cond_object* condition = nullptr; // the condition it waits on
         kelm_pthread_t joining = 0;
         kelm_pthread_start_routine entry = nullptr;
         void* argument = nullptr;
@@ -123,6 +127,7 @@ private:
     kelm_cond_object* liveCondition(kelm_pthread_cond_t* condition, const char* operation);
 
     Chooser& chooser;
+    const bool spuriousWakeups;
     const std::size_t stepLimit;
     std::mutex guard;
     std::condition_variable over;

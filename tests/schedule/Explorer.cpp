@@ -1,8 +1,12 @@
 #include "Explorer.h"
 
 #include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <random>
 #include <sstream>
+
+#include <unistd.h>
 
 namespace OstrelSchedule {
 
@@ -32,13 +36,23 @@ std::size_t rankOfOption(const ChoicePoint& point, std::size_t option)
 struct TracedChoice {
     std::size_t rank;
     std::size_t options;
-    bool preemptible; // a rank above 0 is a preemption
+    bool preemptible;         // a rank above 0 is a preemption
+    std::size_t spuriousFrom; // ranks from here on are spurious wake-ups, each a preemption
+
+    int cost(std::size_t of) const { return of >= spuriousFrom || (preemptible && of > 0) ? 1 : 0; }
 };
+
+const std::vector<TracedChoice>* crashTrace = nullptr;
+const char* crashContext = "";
+int crashExitCode = -1;
 
 // Follows a prefix of ranks, then asks `policy` (the default rank 0 when it has none).
 class TracingChooser : public Chooser {
 public:
-    explicit TracingChooser(const Schedule& prefix) : prefix(prefix) {}
+    explicit TracingChooser(const Schedule& prefix) : prefix(prefix) { crashTrace = &trace; }
+    ~TracingChooser() override { crashTrace = nullptr; }
+    TracingChooser(const TracingChooser&) = delete;
+    TracingChooser& operator=(const TracingChooser&) = delete;
 
     std::size_t choose(const ChoicePoint& point) override
     {
@@ -47,7 +61,8 @@ public:
             rank = std::min(prefix[trace.size()], point.options.size() - 1);
         else if (policy)
             rank = policy(point, trace.size());
-        trace.push_back(TracedChoice{rank, point.options.size(), point.continuing >= 0 && !point.waiterChoice});
+        trace.push_back(TracedChoice{rank, point.options.size(), point.continuing >= 0 && !point.waiterChoice,
+                                     point.spuriousFrom});
         return optionAtRank(point, rank);
     }
 
@@ -80,7 +95,57 @@ void noteOutcome(Exploration& exploration, const RunOutcome& outcome, const std:
     }
 }
 
+void writeText(const char* text) { (void)!write(STDERR_FILENO, text, std::strlen(text)); }
+
+void writeNumber(std::size_t number)
+{
+    char digits[24];
+    std::size_t length = 0;
+    do
+        digits[length++] = static_cast<char>('0' + number % 10);
+    while ((number /= 10) != 0);
+    char text[24];
+    for (std::size_t i = 0; i < length; ++i)
+        text[i] = digits[length - 1 - i];
+    text[length] = 0;
+    writeText(text);
+}
+
+// Only what a signal handler may do: write the schedule so far, then end.
+extern "C" void onCrash(int signalNumber)
+{
+    writeText("crashed (signal ");
+    writeNumber(static_cast<std::size_t>(signalNumber));
+    writeText(") in ");
+    writeText(crashContext);
+    writeText(" on schedule [");
+    if (crashTrace) {
+        std::size_t end = crashTrace->size();
+        while (end > 0 && (*crashTrace)[end - 1].rank == 0)
+            --end;
+        for (std::size_t i = 0; i < end; ++i) {
+            if (i)
+                writeText(" ");
+            writeNumber((*crashTrace)[i].rank);
+        }
+    }
+    writeText("]\n");
+    if (crashExitCode >= 0)
+        _exit(crashExitCode);
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+}
+
 } // namespace
+
+void reportCrashes(int exitCode)
+{
+    crashExitCode = exitCode;
+    for (int signalNumber : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        std::signal(signalNumber, onCrash);
+}
+
+void setCrashContext(const char* what) { crashContext = what; }
 
 std::string scheduleText(const Schedule& schedule)
 {
@@ -117,13 +182,14 @@ Exploration exploreWithinPreemptions(const ScenarioRunner& run, int preemptions,
         const std::vector<TracedChoice>& trace = chooser.trace;
         std::vector<int> used(trace.size() + 1, 0);
         for (std::size_t i = 0; i < trace.size(); ++i)
-            used[i + 1] = used[i] + (trace[i].preemptible && trace[i].rank > 0 ? 1 : 0);
+            used[i + 1] = used[i] + trace[i].cost(trace[i].rank);
         bool advanced = false;
         for (std::size_t i = trace.size(); i-- > 0;) {
             const std::size_t next = trace[i].rank + 1;
             if (next >= trace[i].options)
                 continue;
-            if (used[i] + (trace[i].preemptible ? 1 : 0) > preemptions)
+            // Costs grow with the rank, so a rank over the bound has only dearer ones after it.
+            if (used[i] + trace[i].cost(next) > preemptions)
                 continue;
             prefix.clear();
             for (std::size_t j = 0; j < i; ++j)
@@ -162,8 +228,9 @@ Exploration explorePriorities(const ScenarioRunner& run, std::uint64_t seed, std
         chooser.policy = [&](const ChoicePoint& point, std::size_t step) -> std::size_t {
             if (point.waiterChoice)
                 return std::uniform_int_distribution<std::size_t>(0, point.options.size() - 1)(random);
+            // Priorities choose among the threads that can run; no spurious wake-ups here.
             std::size_t best = 0;
-            for (std::size_t i = 0; i < point.options.size(); ++i) {
+            for (std::size_t i = 0; i < point.options.size() && i < point.spuriousFrom; ++i) {
                 auto found = priority.find(point.options[i]);
                 if (found == priority.end())
                     found = priority.emplace(point.options[i], 1000 + static_cast<long>(random() % 100000)).first;

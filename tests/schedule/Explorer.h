@@ -48,6 +48,12 @@ Exploration explorePriorities(const ScenarioRunner& run, std::uint64_t seed, std
 // Runs the given schedule once.
 RunOutcome replaySchedule(const ScenarioRunner& run, const Schedule& schedule);
 
+// A crash of the code under test (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) prints the choices
+// made so far and `what` names the scenario; the process then ends with `exitCode`, or by the
+// signal itself when it is negative.
+void reportCrashes(int exitCode);
+void setCrashContext(const char* what);
+
 } // namespace OstrelSchedule
 
 #endif

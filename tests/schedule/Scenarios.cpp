@@ -287,33 +287,35 @@ const std::map<std::string, ScenarioBody>& scenarioBodies()
 
 const std::vector<ScenarioPlan>& scenarioPlans()
 {
-    // Every schedule within three preemptions where that stays in the thousands; the two
-    // largest get two, and randomized priority schedules on top.
+    // Every schedule within three preemptions where that stays in the thousands (the two
+    // largest get two), within one with spurious wake-ups, and for the scenarios with more
+    // threads randomized priority schedules on top.
     static const std::vector<ScenarioPlan> plans = {
-        {"waiting-request", 3, 20000, 0, {}},
-        {"asynchronous-request", 3, 20000, 0, {}},
-        {"two-host-threads-submit", 3, 20000, 300, {"busy", "succeeded", "failed"}},
-        {"abort-before-start", 3, 20000, 0, {"aborted"}},
-        {"abort-during", 3, 20000, 0, {}},
-        {"abort-from-notification", 3, 20000, 0, {}},
-        {"abort-after-end", 3, 20000, 0, {}},
-        {"abort-racing-a-waiting-request", 3, 20000, 300, {"aborted", "succeeded"}},
-        {"submit-from-final-notification", 3, 20000, 0, {}},
-        {"abort-racing-a-submission-from-a-final-notification", 2, 20000, 300, {"aborted", "succeeded"}},
-        {"submit-from-final-of-waiting-request", 3, 20000, 0, {}},
-        {"delete-while-idle", 3, 20000, 0, {}},
-        {"delete-while-running", 3, 20000, 300, {}},
-        {"delete-while-caller-waits", 2, 20000, 300, {}},
-        {"unload-after-delete", 3, 20000, 300, {}},
+        {"waiting-request", 3, 2, 20000, 0, {}},
+        {"asynchronous-request", 3, 2, 20000, 0, {}},
+        {"two-host-threads-submit", 3, 2, 20000, 300, {"busy", "succeeded", "failed"}},
+        {"abort-before-start", 3, 2, 20000, 0, {"aborted"}},
+        {"abort-during", 3, 2, 20000, 0, {}},
+        {"abort-from-notification", 3, 2, 20000, 0, {}},
+        {"abort-after-end", 3, 2, 20000, 0, {}},
+        {"abort-racing-a-waiting-request", 3, 2, 20000, 300, {"aborted", "succeeded"}},
+        {"submit-from-final-notification", 3, 2, 20000, 0, {}},
+        {"abort-racing-a-submission-from-a-final-notification", 2, 1, 20000, 300, {"aborted", "succeeded"}},
+        {"submit-from-final-of-waiting-request", 3, 2, 20000, 0, {}},
+        {"delete-while-idle", 3, 2, 20000, 0, {}},
+        {"delete-while-running", 3, 2, 20000, 300, {}},
+        {"delete-while-caller-waits", 2, 1, 20000, 300, {}},
+        {"unload-after-delete", 3, 2, 20000, 300, {}},
     };
     return plans;
 }
 
-RunOutcome runScenario(const std::string& name, Chooser& chooser, std::set<std::string>* outcomes)
+RunOutcome runScenario(const ScenarioPlan& plan, bool spuriousWakeups, Chooser& chooser,
+                       std::set<std::string>* outcomes)
 {
-    const ScenarioBody& body = scenarioBodies().at(name);
+    const ScenarioBody& body = scenarioBodies().at(plan.name);
     resetLiveWorkers();
-    Execution* execution = new Execution(chooser);
+    Execution* execution = new Execution(chooser, spuriousWakeups);
     ScenarioWorld* world = new ScenarioWorld(*execution);
     activeWorld = world;
     const bool clean = execution->run([&] { body(*world); });

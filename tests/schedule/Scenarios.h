@@ -10,11 +10,13 @@
 
 namespace OstrelSchedule {
 
-// How a scenario is explored: every schedule within the preemption bound, and for the larger
-// ones also randomized priority schedules.
+// How a scenario is explored: every schedule within the preemption bound; every schedule
+// within a smaller bound in which waiting threads may also wake without a signal (each such
+// wake-up counts as a preemption); and for the larger ones randomized priority schedules.
 struct ScenarioPlan {
     const char* name;
     int preemptions;
+    int spuriousPreemptions;
     std::size_t scheduleLimit;
     std::size_t priorityRuns; // 0: none
     // Outcomes that some schedule must show when the bounded search is complete.
@@ -23,8 +25,9 @@ struct ScenarioPlan {
 
 const std::vector<ScenarioPlan>& scenarioPlans();
 
-// Runs the named scenario once; the outcomes it showed are added to `outcomes` when given.
-RunOutcome runScenario(const std::string& name, Chooser& chooser, std::set<std::string>* outcomes = nullptr);
+// Runs the scenario once; the outcomes it showed are added to `outcomes` when given.
+RunOutcome runScenario(const ScenarioPlan& plan, bool spuriousWakeups, Chooser& chooser,
+                       std::set<std::string>* outcomes = nullptr);
 
 } // namespace OstrelSchedule
 

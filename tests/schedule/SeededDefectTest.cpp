@@ -18,7 +18,23 @@ const SeededDefect kSeededDefects[] = {
     {"no_recheck_loop", "a waiting submitter waits once instead of re-checking its request's end"},
     {"clear_before_final", "the current request is cleared before a waiting request's final notification"},
     {"end_before_leaving", "the worker counts itself ended before it has left the engine"},
+    {"abort_waits_once", "an aborter waits once for the start instead of re-checking it"},
+    {"worker_waits_once", "the worker waits once for a request instead of re-checking"},
+    {"no_wait_for_callers", "the worker destroys the engine without waiting for the callers still inside"},
 };
+
+// The defects built (CMakeLists.txt) and the rows here are the same list.
+TEST(SeededDefectTable, NamesEveryDefectBuilt)
+{
+    const std::string built = OSTREL_SCHEDULE_DEFECTS;
+    std::string listed = ",";
+    for (const SeededDefect& defect : kSeededDefects) {
+        EXPECT_NE(built.find(std::string(",") + defect.name + ","), std::string::npos)
+            << defect.name << " has a row here but no probe is built for it";
+        listed += std::string(defect.name) + ",";
+    }
+    EXPECT_EQ(listed.size(), built.size()) << "built: " << built << "\nlisted: " << listed;
+}
 
 class SeededDefectTest : public ::testing::TestWithParam<SeededDefect> {};
 
@@ -29,7 +45,7 @@ TEST_P(SeededDefectTest, IsCaughtOnSomeSchedule)
     if (std::string(OSTREL_SCHEDULE_STALE_DEFECTS).find(std::string(",") + defect.name + ",") != std::string::npos)
         FAIL() << defect.name << ": its mutation no longer matches the engine's source; update the table in "
                << "tests/schedule/CMakeLists.txt";
-    FILE* output = popen(probe.c_str(), "r");
+    FILE* output = popen((probe + " 2>&1").c_str(), "r");
     ASSERT_NE(output, nullptr) << probe;
     std::string text;
     char buffer[512];
