@@ -45,7 +45,12 @@ TEST_P(SeededDefectTest, IsCaughtOnSomeSchedule)
     if (std::string(OSTREL_SCHEDULE_STALE_DEFECTS).find(std::string(",") + defect.name + ",") != std::string::npos)
         FAIL() << defect.name << ": its mutation no longer matches the engine's source; update the table in "
                << "tests/schedule/CMakeLists.txt";
-    FILE* output = popen((probe + " 2>&1").c_str(), "r");
+    // A defect that makes the engine crash is caught when it crashes; under the sanitizers a
+    // report must end in a signal for the probe to print the schedule that led to it.
+    const std::string command = "UBSAN_OPTIONS=\"$UBSAN_OPTIONS:abort_on_error=1\" "
+                                "ASAN_OPTIONS=\"$ASAN_OPTIONS:abort_on_error=1\" " +
+                                probe + " 2>&1";
+    FILE* output = popen(command.c_str(), "r");
     ASSERT_NE(output, nullptr) << probe;
     std::string text;
     char buffer[512];
