@@ -84,6 +84,9 @@ void checkResolution(const std::string& text)
         require(!location.HasQuery() || location.GetQuery(true).empty(), "a resolved location has no query",
                 printable(text));
         require(location.GetFragment().empty(), "a resolved location has no fragment", printable(text));
+        // Anything else would be taken relative to the process's current folder.
+        require(location.HasAuthority() || (!location.GetPath().empty() && location.GetPath()[0] == '/'),
+                "a resolved location has an absolute path", printable(location.ToString(false)));
     } catch (const OstrelException& error) {
         require(error.category == KelmOstrel::INVALID_ARGUMENT || error.category == KelmOstrel::INVALID_PATH,
                 "resolution refuses only with INVALID_ARGUMENT or INVALID_PATH",

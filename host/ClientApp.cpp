@@ -84,6 +84,8 @@ int runClient(const std::vector<std::string>& commandLine)
     CLI::App app("Works with a folder of a local disk or of a network share through the OstrelLAN channel.\n"
                  "LOCATION is a file: URI or a local path; relative ones start from --cwd.",
                  "ostrel");
+    // "/x" and "//server/share" are paths, also on Windows, never options.
+    app.allow_windows_style_options(false);
     app.set_version_flag("--version", std::string("ostrel ") + OSTREL_CLIENT_VERSION);
     app.add_option("--cwd", options.cwd,
                    "the folder to connect to, where relative locations start: file: URI or local path "

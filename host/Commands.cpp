@@ -171,7 +171,7 @@ void getCommand(Context& c)
         destination /= localPath(sourceName(c.session, source));
 
     if (a.recursive && isSiteFolder(c.session, source))
-        getTree(c.session, source, destination);
+        getTree(c.session, source, destination, c.warnings);
     else
         getFile(c.session, source, destination, utf8Path(destination.filename()));
 }
@@ -217,7 +217,7 @@ void copyCommand(Context& c)
     Kelm::URI from = siteLocation(c.arguments.source);
     Kelm::URI to = copyDestination(c, from);
     if (c.arguments.recursive && isSiteFolder(c.session, from))
-        copyTree(c.session, from, to);
+        copyTree(c.session, from, to, c.warnings);
     else
         copyFile(c.session, from, to, lastName(resolvedOnSite(c.session, to)));
 }
@@ -231,10 +231,12 @@ void moveCommand(Context& c)
 void removeCommand(Context& c)
 {
     Kelm::URI target = siteLocation(c.arguments.location);
-    if (c.arguments.recursive && isSiteFolder(c.session, target))
+    if (c.arguments.recursive && isSiteFolder(c.session, target)) {
         removeTree(c.session, target);
-    else
-        c.session.channel().RemoveFile(target);
+        return;
+    }
+    checkRemovalStaysOnLink(c.session, target, siteLinkInfo(c.session, target));
+    c.session.channel().RemoveFile(target);
 }
 
 void makeFolderCommand(Context& c)
@@ -244,7 +246,9 @@ void makeFolderCommand(Context& c)
 
 void removeFolderCommand(Context& c)
 {
-    c.session.channel().RemoveDir(siteLocation(c.arguments.location));
+    Kelm::URI target = siteLocation(c.arguments.location);
+    checkRemovalStaysOnLink(c.session, target, siteLinkInfo(c.session, target));
+    c.session.channel().RemoveDir(target);
 }
 
 struct FileCommand {

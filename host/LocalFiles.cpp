@@ -4,6 +4,9 @@
 #include "host/LocalPath.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <random>
 
 namespace OstrelClient {
 
@@ -16,6 +19,33 @@ std::error_code lastErrno(std::errc fallback)
 {
     int code = errno;
     return code != 0 ? std::error_code(code, std::generic_category()) : std::make_error_code(fallback);
+}
+
+// 64 bits nobody can guess, as 16 hexadecimal digits.
+std::string randomSuffix()
+{
+    static std::random_device device;
+    std::uint64_t value = (static_cast<std::uint64_t>(device()) << 32) ^ device();
+    // Mixed with the clock in case the random device is a poor one.
+    value ^= static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    static const char digits[] = "0123456789abcdef";
+    std::string text(16, '0');
+    for (char& digit : text) {
+        digit = digits[value & 0xF];
+        value >>= 4;
+    }
+    return text;
+}
+
+// "NAME.<random>.ostrel-partial" beside the destination; a generic name where NAME is so long
+// that the addition would pass the file system's limit of a name.
+std::filesystem::path partialPath(const std::filesystem::path& destination)
+{
+    std::filesystem::path::string_type name = destination.filename().native();
+    std::filesystem::path::string_type suffix = std::filesystem::path("." + randomSuffix() + ".ostrel-partial").native();
+    if (name.size() + suffix.size() > 255)
+        name = std::filesystem::path("ostrel").native();
+    return destination.parent_path() / std::filesystem::path(name + suffix);
 }
 
 } // namespace
@@ -70,7 +100,7 @@ LocalInput::LocalInput(const std::filesystem::path& path) : filePath(path)
         throw localError("cannot open local file", path, lastErrno(std::errc::permission_denied));
 }
 
-LocalOutput::LocalOutput(const std::filesystem::path& destination) : destinationPath(destination)
+LocalOutput::LocalOutput(const std::filesystem::path& destination) : destinationPath(destination), file(&buffer)
 {
     std::error_code error;
     std::filesystem::file_status status = std::filesystem::status(destination, error);
@@ -78,21 +108,30 @@ LocalOutput::LocalOutput(const std::filesystem::path& destination) : destination
         throw localError("cannot write over the local folder", destination,
                          std::make_error_code(std::errc::is_a_directory));
     bool inPlace = std::filesystem::exists(status) && status.type() != std::filesystem::file_type::regular;
-    writtenPath = destination;
-    if (!inPlace)
-        writtenPath += ".ostrel-partial";
-    errno = 0;
-    file.open(writtenPath, std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!file.is_open())
-        throw localError("cannot create local file", destination, lastErrno(std::errc::permission_denied));
+    if (inPlace) {
+        writtenPath = destination;
+        error = buffer.openExisting(writtenPath);
+    } else {
+        // A name that is taken is someone else's: another name is tried, nothing replaced.
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            writtenPath = partialPath(destination);
+            error = buffer.createNew(writtenPath);
+            if (error != std::errc::file_exists)
+                break;
+        }
+    }
+    if (error) {
+        writtenPath.clear();
+        throw localError("cannot create local file", destination, error);
+    }
 }
 
 LocalOutput::~LocalOutput()
 {
     if (committed)
         return;
-    file.close();
-    if (writtenPath != destinationPath) {
+    buffer.close();
+    if (!writtenPath.empty() && writtenPath != destinationPath) {
         std::error_code ignored;
         std::filesystem::remove(writtenPath, ignored);
     }
@@ -100,10 +139,11 @@ LocalOutput::~LocalOutput()
 
 void LocalOutput::commit()
 {
-    errno = 0;
-    file.close();
-    if (file.fail())
-        throw localError("cannot write local file", destinationPath, lastErrno(std::errc::io_error));
+    file.flush();
+    std::error_code written = buffer.close();
+    if (file.fail() || written)
+        throw localError("cannot write local file", destinationPath,
+                         written ? written : std::make_error_code(std::errc::io_error));
     if (writtenPath != destinationPath) {
         std::error_code error;
         std::filesystem::rename(writtenPath, destinationPath, error);

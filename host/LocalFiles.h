@@ -1,10 +1,13 @@
 #ifndef OSTREL_HOST_LOCALFILES_H
 #define OSTREL_HOST_LOCALFILES_H
 
+#include "host/LocalWriteBuffer.h"
+
 #include <OstrelLAN/OstrelException.h>
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <system_error>
 
 namespace OstrelClient {
@@ -24,10 +27,11 @@ private:
     std::ifstream file;
 };
 
-// A local file being written. Its bytes go to a temporary file beside it that takes the
+// A local file being written. Its bytes go to a partial file beside it that takes the
 // file's name only on commit(), so an aborted or failed transfer leaves no partial file and
-// keeps a file that was there before. A destination that is not a regular file (a device,
-// a pipe) is written in place.
+// keeps a file that was there before. The partial file's name has a random part and the
+// file is created exclusively, so that nothing planted under a name can be written through
+// or over. A destination that is not a regular file (a device, a pipe) is written in place.
 class LocalOutput {
 public:
     explicit LocalOutput(const std::filesystem::path& destination);
@@ -44,7 +48,8 @@ public:
 private:
     std::filesystem::path destinationPath;
     std::filesystem::path writtenPath;
-    std::ofstream file;
+    LocalWriteBuffer buffer;
+    std::ostream file;
     bool committed = false;
 };
 

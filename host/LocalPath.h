@@ -15,6 +15,10 @@ std::string utf8Path(const std::filesystem::path& path);
 // The characters that separate the names of a local path: "/", and on Windows also "\\".
 const char* localPathSeparators();
 
+// Whether the text is a path of a network share as a person types it: "\\server\share\x" or
+// "//server/share/x" on Windows. On POSIX a leading "//" is part of an ordinary path.
+bool isSharePath(const std::string& text);
+
 // Whether two local paths name the same place by their text, after making them absolute and
 // normal (letter case ignored on Windows): the guard against copying a file onto itself.
 bool sameLocalPath(const std::filesystem::path& first, const std::filesystem::path& second);

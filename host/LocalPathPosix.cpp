@@ -39,6 +39,11 @@ const char* localPathSeparators()
     return "/";
 }
 
+bool isSharePath(const std::string&)
+{
+    return false;
+}
+
 std::filesystem::path localPath(const std::string& utf8)
 {
     // UTF-16 first, so that the core library's stand-ins for undecodable bytes become those

@@ -26,6 +26,16 @@ const char* localPathSeparators()
     return "/\\";
 }
 
+bool isSharePath(const std::string& text)
+{
+    auto separator = [](char c) { return c == '\\' || c == '/'; };
+    if (text.size() < 3 || !separator(text[0]) || !separator(text[1]) || separator(text[2]))
+        return false;
+    // "\\?\" and "\\.\" start the system's own name spaces, not a server's name.
+    bool nameSpace = (text[2] == '?' || text[2] == '.') && (text.size() == 3 || separator(text[3]));
+    return !nameSpace;
+}
+
 std::filesystem::path localPath(const std::string& utf8)
 {
     return std::filesystem::path(Kelm::Transcoder::asUTF16(utf8));

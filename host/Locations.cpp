@@ -1,5 +1,6 @@
 #include "host/Locations.h"
 
+#include "host/ErrorReport.h"
 #include "host/LocalPath.h"
 
 #include <cctype>
@@ -46,6 +47,41 @@ std::string relativeReference(const std::string& path)
     return reference;
 }
 
+// By the path as written: "%2F" is a character of a name, not a separator.
+bool hasAbsolutePath(const Kelm::URI& uri)
+{
+    std::string path = uri.GetPath();
+    if (uri.HasAuthority() || (!path.empty() && path[0] == '/'))
+        return true;
+    // "file:C:/x", where a drive letter makes the path absolute (on Windows).
+    bool drive = path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0]))
+        && (path[1] == ':' || path[1] == '|') && path[2] == '/';
+    return drive && localPath(uri.GetLocalPath()).is_absolute();
+}
+
+// A file: URI with a relative path ("file:x") would name a file of whichever folder is
+// current, the process's as well as the site's: it is refused, with what to write instead.
+Kelm::URI writtenUri(const std::string& text)
+{
+    Kelm::URI uri(text);
+    if (uri.HasScheme("file") && !hasAbsolutePath(uri)) {
+        std::string path = Kelm::URI::Decode(uri.GetPath());
+        throw clientError(KelmOstrel::INVALID_PATH,
+                          "\"" + text + "\" is a file: URI with a relative path; write the relative path without "
+                              "\"file:\"" + (path.empty() ? std::string() : " (" + path + ")")
+                              + " or an absolute file: URI (file:///...)");
+    }
+    return uri;
+}
+
+// An absolute local path, a share's as a person types it included, as its file: URI.
+Kelm::URI absolutePathLocation(const std::string& text)
+{
+    if (isSharePath(text))
+        return Kelm::URI::FromLocalPath(text);
+    return Kelm::URI::FromLocalPath(utf8Path(std::filesystem::absolute(localPath(text))));
+}
+
 } // namespace
 
 bool looksLikeUri(const std::string& text)
@@ -68,17 +104,16 @@ bool looksLikeUri(const std::string& text)
 Kelm::URI siteLocation(const std::string& text)
 {
     if (looksLikeUri(text))
-        return Kelm::URI(text);
+        return writtenUri(text);
     std::filesystem::path path = localPath(text);
     if (path.has_root_name() || path.has_root_directory())
-        return Kelm::URI::FromLocalPath(utf8Path(std::filesystem::absolute(path)));
+        return absolutePathLocation(text);
     return Kelm::URI(relativeReference(text));
 }
 
 Kelm::URI folderLocation(const std::string& text)
 {
-    Kelm::URI folder = looksLikeUri(text) ? Kelm::URI(text)
-                                          : Kelm::URI::FromLocalPath(utf8Path(std::filesystem::absolute(localPath(text))));
+    Kelm::URI folder = looksLikeUri(text) ? writtenUri(text) : absolutePathLocation(text);
     std::string path = folder.GetPath();
     if (!path.empty() && path.back() != '/')
         folder.SetPath(path + "/");
@@ -88,7 +123,7 @@ Kelm::URI folderLocation(const std::string& text)
 std::filesystem::path localArgument(const std::string& text)
 {
     if (startsWithFileScheme(text))
-        return localPath(Kelm::URI(text).GetLocalPath());
+        return localPath(writtenUri(text).GetLocalPath());
     return localPath(text);
 }
 

@@ -99,6 +99,7 @@ int runShell(Session& session, const std::string& location, const Kelm::URI& hom
 
         CommandArguments arguments;
         CLI::App app("ostrel shell", "");
+        app.allow_windows_style_options(false);
         app.require_subcommand(1, 1);
         defineCommands(app, arguments, CommandSet::Shell);
         std::reverse(words.begin(), words.end());

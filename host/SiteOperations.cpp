@@ -46,6 +46,39 @@ std::filesystem::path siteLocalPath(Session& session, const Kelm::URI& location)
     return localPath(absolute.GetLocalPath());
 }
 
+LocalLinkInfo siteLinkInfo(Session& session, const Kelm::URI& location)
+{
+    std::filesystem::path path = siteLocalPath(session, location);
+    // "link/" would be looked at through the link.
+    while (!path.has_filename() && path.has_relative_path())
+        path = path.parent_path();
+    return path.empty() ? LocalLinkInfo() : localLinkInfo(path);
+}
+
+void checkRemovalStaysOnLink(Session& session, const Kelm::URI& location, const LocalLinkInfo& link)
+{
+    if (link.removalReachesTarget)
+        throw clientError(KelmOstrel::NOT_SUPPORTED,
+                          "not removing " + shownLocation(resolvedOnSite(session, location))
+                              + ": it is a link that this system follows when removing, so its target would go "
+                                "instead; remove the link with the system's own tools");
+}
+
+void removeSiteLink(Session& session, const Kelm::URI& location, const LocalLinkInfo& link)
+{
+    checkRemovalStaysOnLink(session, location, link);
+    // "link/" would name what the link leads to.
+    Kelm::URI itself = resolvedOnSite(session, location);
+    std::string path = itself.GetPath();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    itself.SetPath(path);
+    if (link.removedAsFolder)
+        session.channel().RemoveDir(itself);
+    else
+        session.channel().RemoveFile(itself);
+}
+
 void getFile(Session& session, const Kelm::URI& source, const std::filesystem::path& destination,
              const std::string& label)
 {

@@ -1,6 +1,8 @@
 #ifndef OSTREL_HOST_SITEOPERATIONS_H
 #define OSTREL_HOST_SITEOPERATIONS_H
 
+#include "host/LocalLinks.h"
+
 #include <Kelm/URI.h>
 
 #include <filesystem>
@@ -43,6 +45,18 @@ Kelm::URI resolvedOnSite(Session& session, const Kelm::URI& location);
 
 // The local path of a site location of the file: scheme, or an empty path for other schemes.
 std::filesystem::path siteLocalPath(Session& session, const Kelm::URI& location);
+
+// The site's object seen by its local path without following it (not a link for other
+// schemes, which have no local path).
+LocalLinkInfo siteLinkInfo(Session& session, const Kelm::URI& location);
+
+// Refuses (NOT_SUPPORTED) to remove a link that the system would follow when removing it,
+// which would remove its target instead.
+void checkRemovalStaysOnLink(Session& session, const Kelm::URI& location, const LocalLinkInfo& link);
+
+// Removes the link itself, never what it leads to: RemoveDir for a link removed as a folder,
+// RemoveFile otherwise, after checkRemovalStaysOnLink.
+void removeSiteLink(Session& session, const Kelm::URI& location, const LocalLinkInfo& link);
 
 // Throws ABORTED when Ctrl-C was pressed during the current operation: walks call it
 // between their steps.

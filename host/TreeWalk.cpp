@@ -3,6 +3,7 @@
 #include "host/ErrorReport.h"
 #include "host/Interruption.h"
 #include "host/LocalFiles.h"
+#include "host/LocalLinks.h"
 #include "host/LocalPath.h"
 #include "host/Locations.h"
 #include "host/Session.h"
@@ -71,16 +72,46 @@ std::string joined(const std::string& prefix, const std::string& name)
     return prefix.empty() ? name : prefix + "/" + name;
 }
 
+// "ostrel: skipped WHAT: WHY", the walk's note of an object it leaves alone.
+void skipped(std::ostream& warnings, const std::string& what, const std::string& why)
+{
+    warnings << "ostrel: skipped " << what << ": " << why << "\n";
+}
+
+std::string shownOnSite(Session& session, const Kelm::URI& location)
+{
+    return shownLocation(resolvedOnSite(session, location));
+}
+
+// Why a walk does not copy from a link of the site or of the local side; empty when it
+// copies the file that the link leads to.
+std::string reasonToSkipLink(const LocalLinkInfo& link, bool listedAsFolder)
+{
+    if (listedAsFolder || link.removedAsFolder)
+        return "a link to a folder, which walks do not follow";
+    if (!link.leadsToFile)
+        return "a link that leads to no file";
+    return std::string();
+}
+
+const char* const kLinkAtDestination = "a link is in its place at the destination, which walks do not write through";
+
 void getFolder(Session& session, const Kelm::URI& source, const std::filesystem::path& destination,
-               const std::string& label)
+               const std::string& label, std::ostream& warnings)
 {
     ensureLocalFolder(destination);
     for (const SiteEntry& entry : siteEntries(session, source)) {
         stopIfInterrupted();
         Kelm::URI child = childLocation(source, entry.name);
         std::filesystem::path local = destination / localPath(entry.name);
-        if (entry.isFolder)
-            getFolder(session, child, local, joined(label, entry.name));
+        LocalLinkInfo link = siteLinkInfo(session, child);
+        std::string reason = link.isLink ? reasonToSkipLink(link, entry.isFolder) : std::string();
+        if (!reason.empty())
+            skipped(warnings, shownOnSite(session, child), reason);
+        else if (localLinkInfo(local).isLink)
+            skipped(warnings, shownOnSite(session, child), kLinkAtDestination);
+        else if (entry.isFolder)
+            getFolder(session, child, local, joined(label, entry.name), warnings);
         else
             getFile(session, child, local, joined(label, entry.name));
     }
@@ -94,21 +125,26 @@ void putFolder(Session& session, const std::filesystem::path& source, const Kelm
         stopIfInterrupted();
         std::string name = utf8Path(entry.path().filename());
         Kelm::URI child = childLocation(destination, name);
+        LocalLinkInfo link = localLinkInfo(entry.path());
         std::error_code error;
-        std::filesystem::file_status own = entry.symlink_status(error);
         std::filesystem::file_status target = entry.status(error);
-        if (own.type() == std::filesystem::file_type::directory) {
-            putFolder(session, entry.path(), child, exclusive, warnings, joined(label, name));
-        } else if (target.type() == std::filesystem::file_type::regular) {
-            putFile(session, entry.path(), child, exclusive, joined(label, name));
-        } else {
+        bool isFolder = !link.isLink && target.type() == std::filesystem::file_type::directory;
+        bool isFile = link.isLink ? link.leadsToFile : target.type() == std::filesystem::file_type::regular;
+        if (!isFolder && !isFile) {
             // A link to a folder could lead back up the tree; devices and pipes have no end.
-            warnings << "ostrel: skipped " << utf8Path(entry.path()) << ": not a regular file or folder\n";
+            skipped(warnings, utf8Path(entry.path()), "not a regular file or folder");
+        } else if (siteLinkInfo(session, child).isLink) {
+            skipped(warnings, utf8Path(entry.path()), kLinkAtDestination);
+        } else if (isFolder) {
+            putFolder(session, entry.path(), child, exclusive, warnings, joined(label, name));
+        } else {
+            putFile(session, entry.path(), child, exclusive, joined(label, name));
         }
     }
 }
 
-void copyFolder(Session& session, const Kelm::URI& from, const Kelm::URI& to, const std::string& label)
+void copyFolder(Session& session, const Kelm::URI& from, const Kelm::URI& to, const std::string& label,
+                std::ostream& warnings)
 {
     // Listed before the copy's folder is made, so that a copy inside the source is not copied too.
     std::vector<SiteEntry> entries = siteEntries(session, from);
@@ -117,8 +153,14 @@ void copyFolder(Session& session, const Kelm::URI& from, const Kelm::URI& to, co
         stopIfInterrupted();
         Kelm::URI childFrom = childLocation(from, entry.name);
         Kelm::URI childTo = childLocation(to, entry.name);
-        if (entry.isFolder)
-            copyFolder(session, childFrom, childTo, joined(label, entry.name));
+        LocalLinkInfo link = siteLinkInfo(session, childFrom);
+        std::string reason = link.isLink ? reasonToSkipLink(link, entry.isFolder) : std::string();
+        if (!reason.empty())
+            skipped(warnings, shownOnSite(session, childFrom), reason);
+        else if (siteLinkInfo(session, childTo).isLink)
+            skipped(warnings, shownOnSite(session, childFrom), kLinkAtDestination);
+        else if (entry.isFolder)
+            copyFolder(session, childFrom, childTo, joined(label, entry.name), warnings);
         else
             copyFile(session, childFrom, childTo, joined(label, entry.name));
     }
@@ -129,12 +171,25 @@ void removeFolder(Session& session, const Kelm::URI& location)
     for (const SiteEntry& entry : siteEntries(session, location)) {
         stopIfInterrupted();
         Kelm::URI child = childLocation(location, entry.name);
-        if (entry.isFolder)
+        LocalLinkInfo link = siteLinkInfo(session, child);
+        if (link.isLink)
+            removeSiteLink(session, child, link);
+        else if (entry.isFolder)
             removeFolder(session, child);
         else
             session.channel().RemoveFile(child);
     }
     session.channel().RemoveDir(location);
+}
+
+// The folder that holds the absolute location; the location itself for the root.
+Kelm::URI parentLocation(const Kelm::URI& absolute)
+{
+    std::string text = absolute.ToString(false);
+    if (!text.empty() && text.back() == '/')
+        text.pop_back();
+    std::string::size_type slash = text.rfind('/');
+    return slash == std::string::npos ? absolute : Kelm::URI(text.substr(0, slash + 1));
 }
 
 // Whether the location lies in the folder or is it, by their absolute URIs.
@@ -145,6 +200,23 @@ bool isInside(const Kelm::URI& location, const Kelm::URI& folder)
     if (!outer.empty() && outer.back() == '/')
         outer.pop_back();
     return inner.compare(0, outer.size(), outer) == 0 && (inner.size() == outer.size() || inner[outer.size()] == '/');
+}
+
+bool sameLocation(const Kelm::URI& first, const Kelm::URI& second)
+{
+    return isInside(first, second) && isInside(second, first);
+}
+
+// A walk starts in a folder of the site itself, never through a link to one. The working
+// folder counts as the site's own: the user connected to it by that name.
+void refuseLinkedFolder(Session& session, const Kelm::URI& location, const char* role)
+{
+    if (sameLocation(resolvedOnSite(session, location), session.workingDirectory()))
+        return;
+    if (siteLinkInfo(session, location).isLink)
+        throw clientError(KelmOstrel::INVALID_ARGUMENT,
+                          std::string(role) + " " + shownOnSite(session, location)
+                              + " is a link, which walks do not follow: name the folder it leads to");
 }
 
 // The same for two absolute locations of the site, also by their local paths (which
@@ -159,20 +231,24 @@ bool isWithin(const Kelm::URI& location, const Kelm::URI& folder)
 
 } // namespace
 
-void getTree(Session& session, const Kelm::URI& source, const std::filesystem::path& destination)
+void getTree(Session& session, const Kelm::URI& source, const std::filesystem::path& destination,
+             std::ostream& warnings)
 {
     Interruption::AbortableScope abortable;
+    refuseLinkedFolder(session, source, "the folder");
     std::filesystem::path sourcePath = siteLocalPath(session, source);
     if (!sourcePath.empty() && isSameOrInside(destination, sourcePath))
         throw clientError(KelmOstrel::INVALID_ARGUMENT,
                           "cannot copy " + shownLocation(source) + " into itself: " + utf8Path(destination));
-    getFolder(session, source, destination, lastName(resolvedOnSite(session, source)));
+    getFolder(session, source, destination, lastName(resolvedOnSite(session, source)), warnings);
 }
 
 void putTree(Session& session, const std::filesystem::path& source, const Kelm::URI& destination, bool exclusive,
              std::ostream& warnings)
 {
     Interruption::AbortableScope abortable;
+    refuseLinkedFolder(session, parentLocation(resolvedOnSite(session, destination)), "the destination folder");
+    refuseLinkedFolder(session, destination, "the destination");
     std::filesystem::path destinationPath = siteLocalPath(session, destination);
     if (!destinationPath.empty() && isSameOrInside(destinationPath, source))
         throw clientError(KelmOstrel::INVALID_ARGUMENT,
@@ -180,15 +256,18 @@ void putTree(Session& session, const std::filesystem::path& source, const Kelm::
     putFolder(session, source, destination, exclusive, warnings, utf8Path(source.filename()));
 }
 
-void copyTree(Session& session, const Kelm::URI& from, const Kelm::URI& to)
+void copyTree(Session& session, const Kelm::URI& from, const Kelm::URI& to, std::ostream& warnings)
 {
     Interruption::AbortableScope abortable;
     Kelm::URI absoluteFrom = resolvedOnSite(session, from);
     Kelm::URI absoluteTo = resolvedOnSite(session, to);
+    refuseLinkedFolder(session, from, "the folder");
+    refuseLinkedFolder(session, parentLocation(absoluteTo), "the destination folder");
+    refuseLinkedFolder(session, to, "the destination");
     if (isWithin(absoluteTo, absoluteFrom))
         throw clientError(KelmOstrel::INVALID_ARGUMENT,
                           "cannot copy " + shownLocation(absoluteFrom) + " into itself: " + shownLocation(absoluteTo));
-    copyFolder(session, from, to, lastName(absoluteFrom));
+    copyFolder(session, from, to, lastName(absoluteFrom), warnings);
 }
 
 void removeTree(Session& session, const Kelm::URI& location)
@@ -201,7 +280,12 @@ void removeTree(Session& session, const Kelm::URI& location)
     if (isWithin(session.workingDirectory(), absolute))
         throw clientError(KelmOstrel::INVALID_ARGUMENT,
                           "refusing to remove the working folder or one that holds it: " + shownLocation(absolute));
-    removeFolder(session, location);
+    // A link named by the user goes itself; what it leads to stays.
+    LocalLinkInfo link = siteLinkInfo(session, location);
+    if (link.isLink)
+        removeSiteLink(session, location, link);
+    else
+        removeFolder(session, location);
 }
 
 } // namespace OstrelClient

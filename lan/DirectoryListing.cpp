@@ -1,6 +1,7 @@
 #include "lan/LANNetChannelProcessor.h"
 
 #include "contract/RaiseError.h"
+#include "lan/LinkTarget.h"
 #include "lan/LocalPathSeparator.h"
 
 #include <platform/Win32Api.h>
@@ -45,6 +46,19 @@ void fillEntry(DirEntry& entry, const WIN32_FIND_DATAW& data, const std::string&
     }
 }
 
+// An existing object that is no directory makes the failed search NOT_A_DIRECTORY. A link
+// is judged by its target: one to a file is no directory, while in a dangling link what is
+// missing is the target, and the search's own code (a missing path) says so.
+ErrorCategory searchFailureCategory(const std::wstring& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return kCategoryFromErrorMap;
+    if (isLink(data) && !readLinkTarget(path, data))
+        return kCategoryFromErrorMap;
+    return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? kCategoryFromErrorMap : NOT_A_DIRECTORY;
+}
+
 } // namespace
 
 void LANNetChannelProcessor::GetDirListing(const Kelm::URI& directory, DirListing& entries, std::int32_t detail,
@@ -62,7 +76,7 @@ void LANNetChannelProcessor::GetDirListing(const Kelm::URI& directory, DirListin
     const HANDLE found = FindFirstFileW(pattern.c_str(), &data);
     if (found == INVALID_HANDLE_VALUE) {
         const DWORD win32Code = GetLastError();
-        raiseWin32Error(win32Code, work, "", notADirectoryOverride(path.c_str()));
+        raiseWin32Error(win32Code, work, "", searchFailureCategory(path));
     }
     SearchHandle search(found);
 

@@ -2,6 +2,7 @@
 
 #include "contract/ErrorMap.h"
 #include "contract/RaiseError.h"
+#include "lan/LinkTarget.h"
 
 #include <platform/Win32Api.h>
 
@@ -24,6 +25,16 @@ Kelm::TimeStamp timeStampOf(const FILETIME& time)
 {
     return Kelm::TimeStamp(static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32)
                                                      | time.dwLowDateTime));
+}
+
+// Size and times of a link are its target's, where the target can be reached, since its
+// data is the target's: a dangling link answers with its own.
+void readObjectData(const std::wstring& path, const Kelm::URI& work, WIN32_FILE_ATTRIBUTE_DATA& data)
+{
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        raiseWin32Error(GetLastError(), work, "", kCategoryFromErrorMap);
+    if (isLink(data))
+        readLinkTarget(path, data);
 }
 
 } // namespace
@@ -60,8 +71,7 @@ void LANNetChannelProcessor::GetFileSize(const Kelm::URI& target, std::uint64_t&
     Kelm::URI work(target);
     const std::wstring path = resolveLocalPath(work);
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
-        raiseWin32Error(GetLastError(), work, "", kCategoryFromErrorMap);
+    readObjectData(path, work, data);
     if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         raiseError(NOT_A_FILE, work, "can't get size for non-file.");
     size = fileSizeOf(data);
@@ -74,8 +84,7 @@ void LANNetChannelProcessor::GetTimeStamp(const Kelm::URI& target, Kelm::TimeSta
     Kelm::URI work(target);
     const std::wstring path = resolveLocalPath(work);
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
-        raiseWin32Error(GetLastError(), work, "", kCategoryFromErrorMap);
+    readObjectData(path, work, data);
     created = timeStampOf(data.ftCreationTime);
     modified = timeStampOf(data.ftLastWriteTime);
     accessed = timeStampOf(data.ftLastAccessTime);

@@ -10,14 +10,18 @@ namespace KelmOstrel {
 // since the local path would read them as separators and name another object.
 // kRemoteHostsHaveLocalPaths: whether file://server/... has a local path (UNC) at all;
 // on POSIX "//server/x" would silently read as "/server/x".
+// kDriveLettersStartAbsolutePaths: whether a path "C:/x" without a leading "/" is absolute
+// (a drive's root); on POSIX "C:" is an ordinary name.
 #if defined(_WIN32)
 constexpr wchar_t kLocalPathSeparator = L'\\';
 constexpr const char* kSegmentSeparators = "/\\";
 constexpr bool kRemoteHostsHaveLocalPaths = true;
+constexpr bool kDriveLettersStartAbsolutePaths = true;
 #else
 constexpr wchar_t kLocalPathSeparator = L'/';
 constexpr const char* kSegmentSeparators = "/";
 constexpr bool kRemoteHostsHaveLocalPaths = false;
+constexpr bool kDriveLettersStartAbsolutePaths = false;
 #endif
 
 } // namespace KelmOstrel

@@ -9,6 +9,9 @@ namespace KelmOstrel {
 // Lets Rename, RemoveFile and RemoveDir act on objects that carry the read-only attribute,
 // which makes those calls fail on Windows. It clears the attribute for the operation and
 // puts it back on every way out unless the operation says the object is gone or moved.
+// It reads and writes the attributes of the object named, a symbolic link itself and never
+// its target (the attribute calls act on the link, as on Windows), so removing or renaming
+// a link leaves the target's read-only attribute alone.
 class ReadOnlyGuard {
 public:
     // Does not own `path`: the caller's path outlives the guard.

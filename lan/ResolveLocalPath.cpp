@@ -63,6 +63,26 @@ bool hasSegmentNamingAnotherObject(const std::string& encodedPath)
     return false;
 }
 
+bool isAsciiLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// "file:planted.txt" or "file:." has a scheme, so nothing resolves it against the working
+// directory, and its local path would be taken relative to the process's current folder.
+// An authority's path is empty or starts with "/", so only a URI without one can do that.
+bool hasPathRelativeToNothing(const Kelm::URI& location)
+{
+    if (location.HasAuthority())
+        return false;
+    const std::string path = location.GetPath();
+    if (!path.empty() && path[0] == '/')
+        return false;
+    const bool driveRoot = path.size() >= 3 && isAsciiLetter(path[0]) && (path[1] == ':' || path[1] == '|')
+        && path[2] == '/';
+    return !(kDriveLettersStartAbsolutePaths && driveRoot);
+}
+
 } // namespace
 
 std::wstring LANNetChannelProcessor::resolveLocalPath(Kelm::URI& location)
@@ -76,6 +96,10 @@ std::wstring LANNetChannelProcessor::resolveLocalPath(Kelm::URI& location)
 
     if (!location.GetFragment().empty() || !location.GetQuery(true).empty())
         raiseError(INVALID_ARGUMENT, location, "LAN URIs cannot have query or fragment parts.");
+
+    if (hasPathRelativeToNothing(location))
+        raiseInvalidPath(location, "PATH_NOT_ABSOLUTE",
+                         "A file: URI must name an absolute path, as file:///folder/name does.");
 
     if (!kRemoteHostsHaveLocalPaths && !isLocalHost(location.GetHost()))
         raiseInvalidPath(location, "REMOTE_HOST_NOT_LOCAL", "file: URIs on this system cannot name another host.");

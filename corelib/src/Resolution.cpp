@@ -6,6 +6,14 @@ namespace Kelm {
 
 namespace {
 
+#if defined(_WIN32)
+// A drive segment is the root of its volume, as a Windows path reads it.
+constexpr bool kDriveSegmentIsARoot = true;
+#else
+// "/C:" is an ordinary folder name on POSIX: its dot segments follow RFC 3986 exactly.
+constexpr bool kDriveSegmentIsARoot = false;
+#endif
+
 bool startsWith(const std::string& text, std::string::size_type at, const char* prefix)
 {
     return text.compare(at, std::char_traits<char>::length(prefix), prefix) == 0;
@@ -56,10 +64,10 @@ std::string removeDotSegments(const std::string& path)
     return output;
 }
 
-// In a file: URI a leading drive segment is the root: "../" never climbs above "C:".
+// In a file: URI on Windows a leading drive segment is the root: "../" never climbs above "C:".
 std::string removeDotSegmentsFor(const std::string& scheme, const std::string& path)
 {
-    if (!detail::equalsIgnoringAsciiCase(scheme, "file"))
+    if (!kDriveSegmentIsARoot || !detail::equalsIgnoringAsciiCase(scheme, "file"))
         return removeDotSegments(path);
     const std::string::size_type drive = detail::drivePrefixLength(path);
     if (drive == 0)

@@ -30,8 +30,9 @@ BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES)
     return TRUE;
 }
 
-// A link to a directory is removed itself, as Windows removes a directory link. A read-only
-// directory cannot be removed, by anyone, as on Windows.
+// A link to a directory is removed itself, as Windows removes a directory link; a dangling
+// link cannot tell that it was one, so it is no directory here (DeleteFileW removes it). A
+// read-only directory cannot be removed, by anyone, as on Windows.
 BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName)
 {
     const NativePath path(lpPathName);

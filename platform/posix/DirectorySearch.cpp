@@ -3,8 +3,9 @@
 // The pattern is a directory, '/', and a last component that may hold '*' (any run of
 // units) and '?' (one unit); matching is case-sensitive, as POSIX names are. A wildcard
 // search yields "." and ".." first, as Windows does below a root; a last component without
-// wildcards finds that one entry. Links are reported as their targets, and as themselves
-// when the target is missing, so a dangling link is listed like any entry. An entry that
+// wildcards finds that one entry. A link is reported as itself, as Windows reports a
+// symbolic link (see LinkHandling::Itself), with IO_REPARSE_TAG_SYMLINK as its reparse
+// tag; dangling and looping links are listed like any entry. An entry that
 // vanishes before its status is read is skipped; one whose status cannot be read is listed
 // with what its directory entry tells. A name of MAX_PATH units or more cannot be handed
 // out: that entry fails with ERROR_FILENAME_EXCED_RANGE and the search goes on after it
@@ -99,6 +100,8 @@ bool fillFindData(const std::wstring& name, const FileStatus& status, WIN32_FIND
     data.ftLastAccessTime = status.lastAccessTime;
     data.ftLastWriteTime = status.lastWriteTime;
     splitSize(status.size, data.nFileSizeHigh, data.nFileSizeLow);
+    if (status.attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        data.dwReserved0 = IO_REPARSE_TAG_SYMLINK;
     for (std::size_t i = 0; i < name.size(); ++i)
         data.cFileName[i] = name[i];
     return true;
@@ -109,7 +112,7 @@ void readEntryStatus(int directoryFd, const char* name, bool looksLikeDirectory,
     const bool hiddenName = isHiddenName(name);
     vanished = false;
     const int statusError =
-        readPathStatus(directoryFd, name, LinkHandling::FollowWhereTargetExists, hiddenName, status);
+        readPathStatus(directoryFd, name, LinkHandling::Itself, hiddenName, status);
     if (statusError == 0)
         return;
     if (statusError == ENOENT) {
@@ -184,7 +187,7 @@ HANDLE findOneEntry(const NativePath& path, const std::string& directory, const 
                     LPWIN32_FIND_DATAW data)
 {
     FileStatus status;
-    if (const int statusError = readPathStatus(AT_FDCWD, path.c_str(), LinkHandling::FollowWhereTargetExists,
+    if (const int statusError = readPathStatus(AT_FDCWD, path.c_str(), LinkHandling::Itself,
                                                isHiddenName(name.c_str()), status)) {
         if (statusError == ENOENT && path.parentIsDirectory())
             failFromErrno(statusError);

@@ -5,16 +5,23 @@
 // others what the umask lets a new file have; setting it removes every write bit. Other
 // attributes are not kept on POSIX and are ignored. Names starting with '.' report
 // FILE_ATTRIBUTE_HIDDEN, as Wine does.
+//
+// A link is queried as itself (see LinkHandling::Itself), as Windows queries a symbolic
+// link. A POSIX link has no mode of its own, so it can never be read-only: setting its
+// attributes succeeds while the read-only attribute is not asked for, changes nothing, and
+// fails with ERROR_NOT_SUPPORTED when it is. The target's mode is never touched.
 #include "ErrorTranslation.h"
 #include "FileStatus.h"
 #include "PathConversion.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace KelmOstrel {
 namespace Posix {
@@ -53,11 +60,35 @@ BOOL readAttributes(LPCWSTR fileName, FileStatus& status)
     }
     const bool hiddenName = path.namesHiddenFile();
     if (const int statusError =
-            readPathStatus(AT_FDCWD, path.c_str(), LinkHandling::FollowWhereTargetExists, hiddenName, status)) {
+            readPathStatus(AT_FDCWD, path.c_str(), LinkHandling::Itself, hiddenName, status)) {
         failFromErrno(statusError, path, PathUse::Query);
         return FALSE;
     }
     return TRUE;
+}
+
+struct ObjectDescriptor {
+    explicit ObjectDescriptor(int fd) : fd(fd) {}
+    ~ObjectDescriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ObjectDescriptor(const ObjectDescriptor&) = delete;
+    ObjectDescriptor& operator=(const ObjectDescriptor&) = delete;
+    const int fd;
+};
+
+// A descriptor opened only to name an object cannot be given to fchmod; its entry under
+// /proc reaches that very object. Without /proc the path is the only way left.
+int changeModeOfPinned(int fd, const char* path, mode_t mode)
+{
+    const std::string pinned = "/proc/self/fd/" + std::to_string(fd);
+    if (::chmod(pinned.c_str(), mode) == 0)
+        return 0;
+    if (errno != ENOENT)
+        return -1;
+    return ::chmod(path, mode);
 }
 
 } // namespace
@@ -98,10 +129,20 @@ BOOL WINAPI SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes)
         SetLastError(path.failure());
         return FALSE;
     }
+    // The object is pinned before it is judged, so that a link put in its place meanwhile
+    // cannot pass the change on to the link's target.
+    const ObjectDescriptor object(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat status;
-    if (::stat(path.c_str(), &status) != 0) {
+    if (object.fd < 0 || ::fstat(object.fd, &status) != 0) {
         failFromErrno(errno, path, PathUse::Open);
         return FALSE;
+    }
+    if (S_ISLNK(status.st_mode)) {
+        if (dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+            SetLastError(ERROR_NOT_SUPPORTED);
+            return FALSE;
+        }
+        return TRUE;
     }
     const mode_t mode = status.st_mode & 07777;
     mode_t changed = mode;
@@ -109,7 +150,7 @@ BOOL WINAPI SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes)
         changed = mode & ~kAnyWritePermission;
     else if ((mode & kAnyWritePermission) == 0)
         changed = mode | S_IWUSR | ((S_IWGRP | S_IWOTH) & ~currentUmask());
-    if (changed != mode && ::chmod(path.c_str(), changed) != 0) {
+    if (changed != mode && changeModeOfPinned(object.fd, path.c_str(), changed) != 0) {
         failFromErrno(errno, path, PathUse::Open);
         return FALSE;
     }

@@ -65,6 +65,8 @@ BOOL WINAPI GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATIO
         failFromErrno(statusError);
         return FALSE;
     }
+    if (file->linkToDirectory)
+        status.attributes = (status.attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE)) | FILE_ATTRIBUTE_DIRECTORY;
     BY_HANDLE_FILE_INFORMATION& information = *lpFileInformation;
     information.dwFileAttributes = status.attributes;
     information.ftCreationTime = status.creationTime;

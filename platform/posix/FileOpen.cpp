@@ -102,6 +102,12 @@ using namespace KelmOstrel::Posix;
 
 // Share modes cannot be enforced on POSIX: other opens are never refused for them.
 // Security attributes and templates are ignored; descriptors are never inherited.
+//
+// A link is followed to its target, as Windows opens a symbolic link's target; creating
+// through a dangling link creates its target, as it does there. With
+// FILE_FLAG_OPEN_REPARSE_POINT a link as the last component is opened itself, for queries
+// only: a POSIX link holds no data, so asking to read, write or truncate it is refused
+// access, and nothing is ever created through it.
 HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_ATTRIBUTES,
                           DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE)
 {
@@ -117,13 +123,19 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSE
         return failOpen(-1, ERROR_INVALID_PARAMETER);
     const bool backupSemantics = (dwFlagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) != 0;
     const bool queryOnly = !wantsRead && !wantsWrite && dwCreationDisposition == OPEN_EXISTING;
+    const bool linkItself = (dwFlagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT) != 0;
+    const int linkFlags = linkItself ? O_NOFOLLOW : 0;
 
-    OpenOutcome outcome =
-        openForDisposition(path.c_str(), baseOpenFlags(wantsRead, wantsWrite, queryOnly), dwCreationDisposition);
+    OpenOutcome outcome = openForDisposition(
+        path.c_str(), baseOpenFlags(wantsRead, wantsWrite, queryOnly) | linkFlags, dwCreationDisposition);
+    // O_NOFOLLOW refuses a link as ELOOP unless only its name was asked for.
+    if (outcome.fd < 0 && outcome.errorNumber == ELOOP && linkItself)
+        return failOpen(-1, ERROR_ACCESS_DENIED);
     bool writable = wantsWrite;
     if (outcome.fd < 0 && outcome.errorNumber == EISDIR && backupSemantics && !outcome.created) {
         // A directory handle carries no data to write; opened for reading it still answers queries.
-        outcome = openForDisposition(path.c_str(), baseOpenFlags(true, false, false) | O_DIRECTORY, OPEN_EXISTING);
+        outcome = openForDisposition(path.c_str(), baseOpenFlags(true, false, false) | O_DIRECTORY | linkFlags,
+                                     OPEN_EXISTING);
         writable = false;
     }
     if (outcome.fd < 0) {
@@ -169,7 +181,9 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSE
     file->canRead = wantsRead && !isDirectory;
     file->canWrite = writable && !isDirectory;
     file->isPipe = S_ISFIFO(status.mode) || S_ISSOCK(status.mode);
+    file->canDelete = (dwDesiredAccess & (DELETE | GENERIC_ALL)) != 0;
     file->hiddenName = hiddenName;
+    file->linkToDirectory = S_ISLNK(status.mode) && linkLeadsToDirectory(AT_FDCWD, path.c_str());
 
     const bool openOrCreate = dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS;
     SetLastError(openOrCreate && !outcome.created ? ERROR_ALREADY_EXISTS : NO_ERROR);

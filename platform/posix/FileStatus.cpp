@@ -85,16 +85,19 @@ int statusOf(int directoryFd, const char* path, int flags, bool hiddenName, File
 
 int readPathStatus(int directoryFd, const char* path, LinkHandling links, bool hiddenName, FileStatus& status)
 {
-    if (links == LinkHandling::Itself)
-        return statusOf(directoryFd, path, AT_SYMLINK_NOFOLLOW, hiddenName, status);
-    const int followError = statusOf(directoryFd, path, 0, hiddenName, status);
-    if (followError == 0 || links == LinkHandling::Follow || (followError != ENOENT && followError != ELOOP))
-        return followError;
-    FileStatus linkStatus;
-    if (statusOf(directoryFd, path, AT_SYMLINK_NOFOLLOW, hiddenName, linkStatus) != 0 || !S_ISLNK(linkStatus.mode))
-        return followError;
-    status = linkStatus;
+    if (links == LinkHandling::Follow)
+        return statusOf(directoryFd, path, 0, hiddenName, status);
+    if (const int statusError = statusOf(directoryFd, path, AT_SYMLINK_NOFOLLOW, hiddenName, status))
+        return statusError;
+    if (S_ISLNK(status.mode) && linkLeadsToDirectory(directoryFd, path))
+        status.attributes = (status.attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE)) | FILE_ATTRIBUTE_DIRECTORY;
     return 0;
+}
+
+bool linkLeadsToDirectory(int directoryFd, const char* path)
+{
+    struct stat target;
+    return ::fstatat(directoryFd, path, &target, 0) == 0 && S_ISDIR(target.st_mode);
 }
 
 int readOpenFileStatus(int fd, bool hiddenName, FileStatus& status)

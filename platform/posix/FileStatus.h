@@ -24,15 +24,20 @@ struct FileStatus {
 
 enum class LinkHandling {
     Follow,
-    // A link that cannot be followed (its target is missing, or links loop) is
-    // reported as itself, as Windows reports a link without reparsing it.
-    FollowWhereTargetExists,
+    // A link as the last component is reported as itself, as Windows reports a symbolic
+    // link: FILE_ATTRIBUTE_REPARSE_POINT, the link's own times, no size, and
+    // FILE_ATTRIBUTE_DIRECTORY when its target is a directory (as a directory link carries
+    // it), else FILE_ATTRIBUTE_ARCHIVE. Links on the way to it are followed, as Windows
+    // reparses them; so is a link named with a trailing separator.
     Itself,
 };
 
 // 0 on success, else the errno. directoryFd may be AT_FDCWD.
 int readPathStatus(int directoryFd, const char* path, LinkHandling links, bool hiddenName, FileStatus& status);
 int readOpenFileStatus(int fd, bool hiddenName, FileStatus& status);
+
+// Whether following the link at path reaches a directory; false for a dangling link.
+bool linkLeadsToDirectory(int directoryFd, const char* path);
 
 // Attributes of a file whose status cannot be read, from what its directory entry tells.
 DWORD attributesOfUnreadableEntry(bool isDirectory, bool hiddenName);

@@ -82,12 +82,15 @@ INSTANTIATE_TEST_SUITE_P(Abnormal, RfcReferenceResolution, testing::Values(
     Resolution{kRfcBase, "g#s/../x", "http://a/b/c/g#s/../x"},
     Resolution{kRfcBase, "http:g", "http:g"}));
 
+#if defined(_WIN32)
 // In file: URIs a drive letter is the root; other schemes follow the plain rules.
 INSTANTIATE_TEST_SUITE_P(DriveLetters, RfcReferenceResolution, testing::Values(
     Resolution{"file:///C:/a/", "../../x", "file:///C:/x"},
     Resolution{"file:///C:/a/b/", "../../../..", "file:///C:/"},
+    Resolution{"file:///C:/a/b", "../..", "file:///C:/"},
     Resolution{"file:///C:/", "..", "file:///C:/"},
     Resolution{"file:///C:/a/", "/C:/../y", "file:///C:/y"},
+    Resolution{"file:///a/b", "/C:/../x", "file:///C:/x"},
     Resolution{"file:///c|/a/", "../../x", "file:///c|/x"},
     Resolution{"FILE://localhost/D:/a/", "../../x", "FILE://localhost/D:/x"},
     Resolution{"file://server/C:/a/", "../../x", "file://server/C:/x"},
@@ -95,6 +98,21 @@ INSTANTIATE_TEST_SUITE_P(DriveLetters, RfcReferenceResolution, testing::Values(
     Resolution{"file:///CD:/a/", "../../x", "file:///x"},
     Resolution{"file:///a/", "../../x", "file:///x"},
     Resolution{"http://h/C:/a/", "../../x", "http://h/x"}));
+#else
+// On POSIX "/C:" is an ordinary folder name: file: URIs follow RFC 3986 exactly.
+INSTANTIATE_TEST_SUITE_P(DriveLetters, RfcReferenceResolution, testing::Values(
+    Resolution{"file:///C:/a/", "../../x", "file:///x"},
+    Resolution{"file:///C:/a/b/", "../../../..", "file:///"},
+    Resolution{"file:///C:/a/b", "../..", "file:///"},
+    Resolution{"file:///C:/", "..", "file:///"},
+    Resolution{"file:///C:/a/", "/C:/../y", "file:///y"},
+    Resolution{"file:///a/b", "/C:/../x", "file:///x"},
+    Resolution{"file:///c|/a/", "../../x", "file:///x"},
+    Resolution{"FILE://localhost/D:/a/", "../../x", "FILE://localhost/x"},
+    Resolution{"file:///anything/", "file:///C:/a/../../x", "file:///x"},
+    Resolution{"file:///a/", "../../x", "file:///x"},
+    Resolution{"http://h/C:/a/", "../../x", "http://h/x"}));
+#endif
 
 // What the channel does with a working directory: relative names keep its credentials.
 INSTANTIATE_TEST_SUITE_P(WorkingDirectories, RfcReferenceResolution, testing::Values(

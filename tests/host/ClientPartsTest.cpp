@@ -4,13 +4,20 @@
 
 #include "host/ErrorReport.h"
 #include "host/JsonText.h"
+#include "host/LocalFiles.h"
+#include "host/LocalLinks.h"
 #include "host/Locations.h"
 #include "host/ProgressMeter.h"
 #include "host/ShellWords.h"
 #include "host/TimeFormat.h"
 
+#include "support/CaughtError.h"
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -158,7 +165,7 @@ TEST(ClientLocations, PathsBecomeEncodedRelativeReferencesAndUrisStayAsWritten)
         {"./x/../y", false, "./x/../y"},
         {"c:x", false, nullptr}, // on Windows a drive-relative path, elsewhere a name
         {"file:///tmp/a%20b", true, "file:///tmp/a%20b"},
-        {"FILE:relative", true, "FILE:relative"},
+        {"FILE:///absolute", true, "FILE:///absolute"},
         {"http://example.com/", true, "http://example.com/"},
         {"ab:/not-a-uri", false, "ab%3A/not-a-uri"},
     };
@@ -168,6 +175,57 @@ TEST(ClientLocations, PathsBecomeEncodedRelativeReferencesAndUrisStayAsWritten)
             EXPECT_EQ(siteLocation(c.text).ToString(false), c.reference) << c.text;
         }
     }
+}
+
+#if defined(_WIN32)
+const bool kWindows = true;
+#else
+const bool kWindows = false;
+#endif
+
+// What each build makes of what a person types; nullptr where it is refused with INVALID_PATH.
+TEST(ClientLocations, SharesDriveFormsAndRelativeFileUrisOnEachPlatform)
+{
+    const struct {
+        const char* text;
+        const char* posix;
+        const char* windows;
+    } cases[] = {
+        // On Windows a share as a person types it, with either slash; on POSIX "//x" is a path
+        // and "\\" a character of a name.
+        {"\\\\server\\share\\dir", "%5C%5Cserver%5Cshare%5Cdir", "file://server/share/dir"},
+        {"//server/share/dir", "file:////server/share/dir", "file://server/share/dir"},
+        {"\\\\server/share", "%5C%5Cserver/share", "file://server/share"},
+        {"file://server/share/dir", "file://server/share/dir", "file://server/share/dir"},
+        {"file:////server/share/dir", "file:////server/share/dir", "file:////server/share/dir"},
+        {"file:///tmp/x", "file:///tmp/x", "file:///tmp/x"},
+        {"file:/tmp/x", "file:/tmp/x", "file:/tmp/x"},
+        // A drive-absolute path is absolute on Windows only; a drive-relative one nowhere.
+        {"file:C:/x", nullptr, "file:C:/x"},
+        {"file:C:x", nullptr, nullptr},
+        {"file:planted.txt", nullptr, nullptr},
+        {"file:.", nullptr, nullptr},
+        {"file:../up", nullptr, nullptr},
+        {"file:", nullptr, nullptr},
+        {"file:%2Ftmp", nullptr, nullptr},
+        {"FILE:sub/x", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        const char* expected = kWindows ? c.windows : c.posix;
+        if (expected) {
+            EXPECT_EQ(siteLocation(c.text).ToString(false), expected) << c.text;
+            continue;
+        }
+        KelmOstrel::OstrelException caught = OstrelTest::caughtError([&] { siteLocation(c.text); });
+        EXPECT_EQ(caught.category, KelmOstrel::INVALID_PATH) << c.text;
+        EXPECT_NE(caught.message.find("file:///"), std::string::npos) << caught.message;
+        KelmOstrel::OstrelException asFolder = OstrelTest::caughtError([&] { folderLocation(c.text); });
+        EXPECT_EQ(asFolder.category, KelmOstrel::INVALID_PATH) << c.text;
+        KelmOstrel::OstrelException asLocal = OstrelTest::caughtError([&] { localArgument(c.text); });
+        EXPECT_EQ(asLocal.category, KelmOstrel::INVALID_PATH) << c.text;
+    }
+    EXPECT_EQ(folderLocation(kWindows ? "\\\\srv\\sh" : "//srv/sh").ToString(false),
+              kWindows ? "file://srv/sh/" : "file:////srv/sh/");
 }
 
 TEST(ClientLocations, NamesAndChildrenOfLocations)
@@ -182,6 +240,106 @@ TEST(ClientLocations, NamesAndChildrenOfLocations)
     EXPECT_TRUE(namesFolder("sub/"));
     EXPECT_FALSE(namesFolder("sub"));
     EXPECT_EQ(shownLocation(Kelm::URI("file://ann:pw@server/share/")), "file://server/share/");
+}
+
+std::set<std::string> namesIn(const std::filesystem::path& folder)
+{
+    std::set<std::string> names;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder))
+        names.insert(OstrelTest::TempFolder::utf8(entry.path().filename()));
+    return names;
+}
+
+// Whether the test could make a link; Wine's CreateSymbolicLinkW reports success and makes none.
+bool madeLink(const std::filesystem::path& target, const std::filesystem::path& link, bool toFolder)
+{
+    std::error_code error;
+    if (toFolder)
+        std::filesystem::create_directory_symlink(target, link, error);
+    else
+        std::filesystem::create_symlink(target, link, error);
+    if (!error && std::filesystem::is_symlink(std::filesystem::symlink_status(link, error)))
+        return true;
+    std::cout << "skipped the link part: this system made no link (" << error.message()
+              << "); the end-to-end tests plant Unix links for the Windows build\n";
+    return false;
+}
+
+TEST(ClientLocalOutput, ThePartialFileNeverTakesAPlantedNameAndNothingStaysBehind)
+{
+    OstrelTest::TempFolder folder;
+    folder.writeFile("outside.txt", "outside");
+    folder.writeFile("got.txt.ostrel-partial", "a file of the user's");
+    bool linked = madeLink(folder.path("outside.txt"), folder.path("linked.txt.ostrel-partial"), false);
+    std::set<std::string> before = namesIn(folder.path());
+
+    for (const char* name : {"got.txt", "linked.txt"}) {
+        LocalOutput output(folder.path(name));
+        output.stream() << "received " << name;
+        output.commit();
+        EXPECT_EQ(folder.readFile(name), std::string("received ") + name);
+    }
+    {
+        // Two transfers to one name at once get partial files of their own; neither commits.
+        LocalOutput first(folder.path("aborted.txt"));
+        LocalOutput second(folder.path("aborted.txt"));
+        first.stream() << "one";
+        second.stream() << "two";
+        EXPECT_EQ(namesIn(folder.path()).size(), before.size() + 2 + 2);
+    }
+
+    before.insert("got.txt");
+    before.insert("linked.txt");
+    EXPECT_EQ(namesIn(folder.path()), before);
+    EXPECT_EQ(folder.readFile("outside.txt"), "outside");
+    EXPECT_EQ(folder.readFile("got.txt.ostrel-partial"), "a file of the user's");
+    if (linked) {
+        EXPECT_TRUE(std::filesystem::is_symlink(folder.path("linked.txt.ostrel-partial")));
+    }
+}
+
+TEST(ClientLocalOutput, AFailedWriteIsReportedWithTheSystemsReason)
+{
+#if defined(_WIN32)
+    std::cout << "skipped: Windows has no device that refuses writes for lack of space\n";
+#else
+    if (!std::filesystem::exists("/dev/full")) {
+        std::cout << "skipped: this system has no /dev/full\n";
+        return;
+    }
+    LocalOutput output("/dev/full");
+    output.stream() << std::string(200000, 'x');
+    KelmOstrel::OstrelException caught = OstrelTest::caughtError([&] { output.commit(); });
+    EXPECT_EQ(caught.category, KelmOstrel::NO_SPACE) << caught.message;
+#endif
+}
+
+// Links seen by their local paths, never followed (on Windows links need a system that makes them).
+TEST(ClientLocalLinks, AnObjectIsSeenItselfNotWhatItLeadsTo)
+{
+    OstrelTest::TempFolder folder;
+    folder.writeFile("file.txt", "x");
+    folder.makeDirectory("folder");
+    EXPECT_FALSE(localLinkInfo(folder.path("file.txt")).isLink);
+    EXPECT_FALSE(localLinkInfo(folder.path("folder")).isLink);
+    EXPECT_FALSE(localLinkInfo(folder.path("missing")).isLink);
+    if (!madeLink(folder.path("folder"), folder.path("to-folder"), true))
+        return;
+    ASSERT_TRUE(madeLink(folder.path("file.txt"), folder.path("to-file"), false));
+    ASSERT_TRUE(madeLink(folder.path("missing"), folder.path("dangling"), false));
+
+    const struct {
+        const char* name;
+        bool removedAsFolder;
+        bool leadsToFile;
+    } cases[] = {{"to-folder", true, false}, {"to-file", false, true}, {"dangling", false, false}};
+    for (const auto& c : cases) {
+        LocalLinkInfo link = localLinkInfo(folder.path(c.name));
+        EXPECT_TRUE(link.isLink) << c.name;
+        EXPECT_FALSE(link.removalReachesTarget) << c.name;
+        EXPECT_EQ(link.removedAsFolder, c.removedAsFolder) << c.name;
+        EXPECT_EQ(link.leadsToFile, c.leadsToFile) << c.name;
+    }
 }
 
 using Clock = ProgressMeter::Clock;

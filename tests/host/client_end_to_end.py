@@ -396,6 +396,171 @@ class RecursiveTest(FolderTest):
         self.assertEqual(read(self.path("out/tree/2-second")), b"2-second" * 1000)
 
 
+class LinksTest(FolderTest):
+    """site/sub holds a file, a link to a folder outside the site (with files), a link to a
+    file outside and a link to its own parent. Wine shows a Unix link to a folder as a
+    reparse point and follows a link to a file without showing it; its DeleteFileW and
+    RemoveDirectoryW act on the target, so the Windows client refuses to remove them."""
+
+    def setUp(self):
+        super().setUp()
+        write(self.path("outside/o.txt"), b"outside\n")
+        write(self.path("outside/deeper/d.txt"), b"deeper\n")
+        write(self.path("site/sub/real.txt"), b"real\n")
+        write(self.path("site/top.txt"), b"top\n")
+        os.symlink("../../outside", self.path("site/sub/link"))
+        os.symlink("../../outside/o.txt", self.path("site/sub/to-file"))
+        os.symlink("..", self.path("site/sub/up"))
+        self.outside = tree(self.path("outside"))
+
+    def in_site(self, *args, **kwargs):
+        return self.ostrel("--cwd", "site", *args, **kwargs)
+
+    def assertOutsideUntouched(self):
+        self.assertEqual(tree(self.path("outside")), self.outside)
+
+    def skip_notes(self, result):
+        return sorted(error_lines(result.stderr))
+
+    def test_rm_r_removes_links_themselves_never_what_they_lead_to(self):
+        result = self.in_site("rm", "-r", "sub")
+        self.assertOutsideUntouched()
+        self.assertEqual(read(self.path("site/top.txt")), b"top\n")
+        if on_windows():
+            self.assertFailsWith(result, "NOT_SUPPORTED", "link")
+            self.assertTrue(os.path.islink(self.path("site/sub/link")))
+        else:
+            self.assertSucceeds(result)
+            self.assertEqual(sorted(os.listdir(self.path("site"))), ["top.txt"])
+
+    def test_rm_r_of_a_link_removes_only_the_link(self):
+        for written, target in (("sub/link", "../../outside"), ("sub/link/", "../../outside"), ("sub/up", "..")):
+            if not os.path.lexists(self.path("site/" + written.rstrip("/"))):
+                os.symlink(target, self.path("site/" + written.rstrip("/")))
+            result = self.in_site("rm", "-r", written)
+            self.assertOutsideUntouched()
+            self.assertEqual(read(self.path("site/sub/real.txt")), b"real\n")
+            if on_windows():
+                self.assertFailsWith(result, "NOT_SUPPORTED", "link")
+                self.assertTrue(os.path.islink(self.path("site/" + written.rstrip("/"))))
+            else:
+                self.assertSucceeds(result)
+                self.assertFalse(os.path.lexists(self.path("site/" + written.rstrip("/"))), written)
+
+    def test_rm_and_rmdir_of_a_link_never_remove_its_target(self):
+        for args, name in ((["rm", "sub/to-file"], "to-file"), (["rmdir", "sub/link"], "link")):
+            result = self.in_site(*args)
+            self.assertOutsideUntouched()
+            if on_windows():
+                self.assertFailsWith(result, "NOT_SUPPORTED", "link")
+                self.assertTrue(os.path.islink(self.path("site/sub/" + name)))
+            else:
+                self.assertSucceeds(result)
+                self.assertFalse(os.path.lexists(self.path("site/sub/" + name)))
+
+    def test_recursive_copies_skip_links_to_folders_with_a_note(self):
+        site = "file:///Z:" if on_windows() else "file://"
+        notes = ["ostrel: skipped %s%s/site/sub/%s: a link to a folder, which walks do not follow"
+                 % (site, self.root, name) for name in ("link", "up")]
+        expected = {"real.txt": b"real\n", "to-file": b"outside\n"}
+        # A link planted in the local destination is not written through either.
+        os.makedirs(self.path("got/sub"))
+        os.symlink("../../outside/o.txt", self.path("got/sub/real.txt"))
+        # Wine leaves a link that leads nowhere out of the listing; Linux lists it as a file.
+        os.symlink("../../outside/none", self.path("site/sub/dangling"))
+        if not on_windows():
+            notes.append("ostrel: skipped file://%s/site/sub/dangling: a link that leads to no file" % self.root)
+        planted = "ostrel: skipped %s%s/site/sub/real.txt: a link is in its place at the destination, which walks " \
+                  "do not write through" % (site, self.root)
+        for args, copy, extra in ((["cp", "-r", "sub", "copy"], "site/copy", []),
+                                  (["get", "-r", "sub", native(self.path("got"))], "got/sub", [planted])):
+            result = self.in_site(*args)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(self.skip_notes(result), sorted(notes + extra))
+            self.assertEqual(tree(self.path(copy)), dict(expected, **({"real.txt": b"outside\n"} if extra else {})),
+                             args)
+            if extra:
+                self.assertTrue(os.path.islink(self.path("got/sub/real.txt")))
+        self.assertOutsideUntouched()
+
+    def test_recursive_put_skips_local_links_to_folders_with_a_note(self):
+        write(self.path("local/tree/f.txt"), b"f\n")
+        os.symlink("../../outside", self.path("local/tree/link"))
+        os.symlink("..", self.path("local/tree/up"))
+        result = self.in_site("put", "-r", native(self.path("local/tree")), "copy")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.skip_notes(result), ["ostrel: skipped %s: not a regular file or folder"
+                                                   % native(self.path("local/tree/" + name)) for name in ("link", "up")])
+        self.assertEqual(tree(self.path("site/copy")), {"f.txt": b"f\n"})
+        self.assertOutsideUntouched()
+
+    def test_walks_refuse_a_folder_that_is_a_link(self):
+        write(self.path("src/new.txt"), b"new\n")
+        for args in (["get", "-r", "sub/link", native(self.path("got"))], ["cp", "-r", "sub/link", "copy"],
+                     ["cp", "-r", "sub", "sub/link"], ["put", "-r", native(self.path("src")), "sub/link"],
+                     ["put", "-r", native(self.path("src")), "sub/link/src"]):
+            self.assertFailsWith(self.in_site(*args), "INVALID_ARGUMENT", "is a link")
+        self.assertOutsideUntouched()
+        self.assertFalse(os.path.exists(self.path("got")))
+        self.assertFalse(os.path.exists(self.path("site/copy")))
+
+    def test_recursive_put_and_copy_never_write_through_a_link_at_the_destination(self):
+        # A local "sub" merged into the site's sub, where "link" and "to-file" are links.
+        write(self.path("local/sub/link/planted.txt"), b"planted\n")
+        write(self.path("local/sub/to-file"), b"overwritten\n")
+        write(self.path("local/sub/fresh.txt"), b"fresh\n")
+        result = self.in_site("put", "-r", native(self.path("local/sub")), ".")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.skip_notes(result),
+                         ["ostrel: skipped %s: a link is in its place at the destination, which walks do not write "
+                          "through" % native(self.path("local/sub/" + name)) for name in ("link", "to-file")])
+        self.assertEqual(read(self.path("site/sub/fresh.txt")), b"fresh\n")
+        self.assertOutsideUntouched()
+
+        os.makedirs(self.path("site/copy"))
+        os.symlink("../../outside", self.path("site/copy/sub"))
+        self.assertFailsWith(self.in_site("cp", "-r", "sub", "copy"), "INVALID_ARGUMENT", "is a link")
+        self.assertOutsideUntouched()
+
+    def test_get_never_writes_through_or_over_a_planted_partial_file(self):
+        write(self.path("site/user.txt"), b"received\n")
+        write(self.path("out/user.txt.ostrel-partial"), b"the user's own\n")
+        os.symlink("../outside/o.txt", self.path("out/top.txt.ostrel-partial"))
+        for name in ("top.txt", "user.txt"):
+            self.assertSucceeds(self.in_site("get", name, native(self.path("out/" + name))))
+        self.assertEqual(read(self.path("out/top.txt")), b"top\n")
+        self.assertEqual(read(self.path("out/user.txt")), b"received\n")
+        self.assertEqual(read(self.path("out/user.txt.ostrel-partial")), b"the user's own\n")
+        self.assertEqual(os.readlink(self.path("out/top.txt.ostrel-partial")), "../outside/o.txt")
+        self.assertEqual(sorted(os.listdir(self.path("out"))),
+                         ["top.txt", "top.txt.ostrel-partial", "user.txt", "user.txt.ostrel-partial"])
+        self.assertOutsideUntouched()
+
+
+class RelativeFileUriTest(FolderTest):
+
+    def test_a_file_uri_with_a_relative_path_is_refused_and_nothing_is_written(self):
+        before = tree(self.root)
+        for args, text in ((["--cwd", "sub", "put", "-", "file:planted.txt"], "file:planted.txt"),
+                           (["--cwd", "file:.", "ls"], "file:."),
+                           (["get", "a.txt", "file:planted.txt"], "file:planted.txt"),
+                           (["put", "file:a.txt", "sub/"], "file:a.txt"),
+                           (["ls", "file:sub"], "file:sub")):
+            result = self.ostrel(*args, input=b"planted\n")
+            self.assertFailsWith(result, "INVALID_PATH", '"%s" is a file: URI with a relative path' % text)
+            self.assertIn("file:///", error_lines(result.stderr)[0])
+        self.assertEqual(tree(self.root), before)
+
+    def test_a_share_is_a_share_where_the_system_has_shares(self):
+        # Windows takes "\\\\server\\share" and "//server/share" as a share; on POSIX "//x" is a path.
+        expected = b"file://server/share/dir" if on_windows() else b"file:////server/share/dir"
+        written = ["//server/share/dir"] + (["\\\\server\\share\\dir"] if on_windows() else [])
+        for text in written:
+            result = self.ostrel("stat", text)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(result.stdout.splitlines()[0], b"location  " + expected)
+
+
 class ShellTest(FolderTest):
 
     def test_shell_runs_a_script_on_one_connection(self):

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 using KelmOstrel::OstrelException;
@@ -44,6 +45,7 @@ struct ResolutionCase {
 const char* const kSchemeRefused = "OstrelLAN only supports file: and empty scheme URIs";
 const char* const kQueryRefused = "LAN URIs cannot have query or fragment parts.";
 const char* const kSegmentRefused = "A path segment of the URI decodes to a separator or a dot segment.";
+const char* const kRelativePathRefused = "A file: URI must name an absolute path, as file:///folder/name does.";
 
 const ResolutionCase kResolutionCases[] = {
     {"AbsoluteFileUri", "{folder}a.txt", "a.txt", KelmOstrel::UNKNOWN_ERROR, "", ""},
@@ -74,11 +76,28 @@ const ResolutionCase kResolutionCases[] = {
     {"EncodedSingleDotIsRefused", "%2e/a.txt", nullptr, KelmOstrel::INVALID_PATH, "PATH_SEGMENT_NOT_A_NAME",
      kSegmentRefused},
     {"DotsInsideANameAreAName", "a%2E.txt", "a..txt", KelmOstrel::UNKNOWN_ERROR, "", ""},
+    // With a scheme nothing resolves these against the working directory: the system would
+    // take them relative to the process's current folder.
+    {"FileUriWithARelativeNameIsRefused", "file:planted.txt", nullptr, KelmOstrel::INVALID_PATH,
+     "PATH_NOT_ABSOLUTE", kRelativePathRefused},
+    {"FileUriOfTheCurrentFolderIsRefused", "file:.", nullptr, KelmOstrel::INVALID_PATH, "PATH_NOT_ABSOLUTE",
+     kRelativePathRefused},
+    {"FileUriWithARelativePathIsRefused", "FILE:sub/x", nullptr, KelmOstrel::INVALID_PATH, "PATH_NOT_ABSOLUTE",
+     kRelativePathRefused},
+    {"FileUriWithNoPathIsRefused", "file:", nullptr, KelmOstrel::INVALID_PATH, "PATH_NOT_ABSOLUTE",
+     kRelativePathRefused},
+    {"UnknownSchemeWithARelativeNameIsRefused", "unknown:a.txt", nullptr, KelmOstrel::INVALID_PATH,
+     "PATH_NOT_ABSOLUTE", kRelativePathRefused},
+    {"DriveRelativePathIsRefused", "file:C:x", nullptr, KelmOstrel::INVALID_PATH, "PATH_NOT_ABSOLUTE",
+     kRelativePathRefused},
 #if defined(_WIN32)
     {"EncodedBackslashIsRefused", "..%5Ca.txt", nullptr, KelmOstrel::INVALID_PATH, "PATH_SEGMENT_NOT_A_NAME",
      kSegmentRefused},
 #else
     {"EncodedBackslashIsAName", "a%5Cb.txt", "a\\b.txt", KelmOstrel::UNKNOWN_ERROR, "", ""},
+    // "C:" is an ordinary name on POSIX, so this path is relative.
+    {"DriveLetterPathWithoutSlashIsRefused", "file:C:/x", nullptr, KelmOstrel::INVALID_PATH, "PATH_NOT_ABSOLUTE",
+     kRelativePathRefused},
     {"RemoteHostIsRefused", "file://tmp/a.txt", nullptr, KelmOstrel::INVALID_PATH, "REMOTE_HOST_NOT_LOCAL",
      "file: URIs on this system cannot name another host."},
 #endif
@@ -131,8 +150,35 @@ using ResolveLocalPathLimits = OstrelTest::ProcessorFixture;
 
 TEST_F(ResolveLocalPathLimits, UnknownSchemePassesTheSchemeRule)
 {
-    Kelm::URI location("unknown:a.txt");
-    EXPECT_NO_THROW(processor->resolveLocalPath(location));
+    Kelm::URI location("unknown:" + folder.uri().GetPath() + "a.txt");
+    EXPECT_EQ(processor->resolveLocalPath(location), localPathIn(folder, "a.txt"));
+}
+
+// Refused whatever exists in the process's current folder, so before the file system is asked.
+TEST_F(ResolveLocalPathLimits, ConnectingOrMovingToARelativeFileUriIsRefused)
+{
+    folder.makeDirectory("sub");
+    const std::filesystem::path processFolder = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    for (const char* reference : {"file:.", "file:sub"}) {
+        SCOPED_TRACE(reference);
+        for (bool connecting : {true, false}) {
+            try {
+                if (connecting)
+                    processor->OpenConnection(Kelm::URI(reference), nullptr, false);
+                else
+                    processor->ChDir(Kelm::URI(reference), nullptr, false);
+                ADD_FAILURE() << "accepted";
+            } catch (const OstrelException& e) {
+                EXPECT_EQ(e.category, KelmOstrel::INVALID_PATH);
+                EXPECT_STREQ(e.errorName, "PATH_NOT_ABSOLUTE");
+            }
+        }
+    }
+    std::filesystem::current_path(processFolder);
+    Kelm::URI directory;
+    processor->GetCWD(directory, nullptr, false);
+    EXPECT_EQ(directory.ToString(false), folder.uri().ToString(false));
 }
 
 // U+1F600, outside the Basic Multilingual Plane: two UTF-16 units, four UTF-8 bytes.

@@ -91,27 +91,56 @@ TEST_F(PosixSemanticsTest, WideCharactersBeyondUtf16AreInvalidNames)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_NAME));
 }
 
-TEST_F(PosixSemanticsTest, LinksAreFollowedAndDeletedThemselves)
+// A POSIX link has no mode: it is never read-only, the layer cannot make it so, and asking
+// fails rather than passing the change on to the target. Windows would set the link's own
+// attribute; this difference is deliberate.
+TEST_F(PosixSemanticsTest, ALinkCannotBeMadeReadOnlyAndItsTargetKeepsItsMode)
 {
     ASSERT_EQ(::symlink("file.txt", temp.path("tofile").c_str()), 0);
-    ASSERT_EQ(::symlink("dir", temp.path("todir").c_str()), 0);
     ASSERT_EQ(::symlink("readonly.txt", temp.path("toreadonly").c_str()), 0);
+    const mode_t fileMode = modeOf(native("file.txt"));
+    const mode_t readOnlyMode = modeOf(native("readonly.txt"));
 
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    ASSERT_TRUE(GetFileAttributesExW(path("tofile").c_str(), GetFileExInfoStandard, &data));
-    EXPECT_EQ(data.dwFileAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
-    EXPECT_EQ(data.nFileSizeLow, 5u);
-    EXPECT_EQ(GetFileAttributesW(path("todir").c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
-    EXPECT_NE(GetFileAttributesW(path("toreadonly").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
-    const SearchResult result = searchAll(path("to*"));
-    ASSERT_TRUE(result.find(L"tofile"));
-    EXPECT_EQ(result.find(L"tofile")->data.nFileSizeLow, 5u);
+    EXPECT_FALSE(SetFileAttributesW(path("tofile").c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+    EXPECT_TRUE(SetFileAttributesW(path("toreadonly").c_str(), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(modeOf(native("file.txt")), fileMode);
+    EXPECT_EQ(modeOf(native("readonly.txt")), readOnlyMode);
+}
 
-    // A link to a read-only file is no read-only file: deleting the link is allowed.
-    EXPECT_TRUE(DeleteFileW(path("toreadonly").c_str()));
-    EXPECT_TRUE(DeleteFileW(path("tofile").c_str()));
+// Data goes to the target; the link opened itself holds none to give.
+TEST_F(PosixSemanticsTest, ALinkOpenedItselfIsForQueriesOnly)
+{
+    ASSERT_EQ(::symlink("file.txt", temp.path("tofile").c_str()), 0);
+    ASSERT_EQ(::symlink("missing-target", temp.path("dangling").c_str()), 0);
+    for (const DWORD disposition : {static_cast<DWORD>(OPEN_EXISTING), static_cast<DWORD>(OPEN_ALWAYS),
+                                    static_cast<DWORD>(CREATE_ALWAYS)}) {
+        SCOPED_TRACE(disposition);
+        EXPECT_EQ(openFile(path("tofile"), GENERIC_WRITE, disposition, FILE_FLAG_OPEN_REPARSE_POINT),
+                  INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        EXPECT_EQ(openFile(path("dangling"), GENERIC_WRITE, disposition, FILE_FLAG_OPEN_REPARSE_POINT),
+                  INVALID_HANDLE_VALUE);
+    }
     EXPECT_EQ(temp.readFile("file.txt"), "hello");
-    EXPECT_EQ(temp.readFile("readonly.txt"), "keep");
+    EXPECT_FALSE(temp.exists("missing-target"));
+}
+
+// Followed: creating through a dangling link creates its target, as opening any link reaches
+// its target on Windows; only FILE_FLAG_OPEN_REPARSE_POINT or CREATE_NEW keep to the link.
+TEST_F(PosixSemanticsTest, CreatingThroughADanglingLinkCreatesItsTargetUnlessTheLinkIsAskedFor)
+{
+    ASSERT_EQ(::symlink("created.txt", temp.path("dangling").c_str()), 0);
+    EXPECT_EQ(openFile(path("dangling"), GENERIC_WRITE, CREATE_NEW), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+    EXPECT_FALSE(temp.exists("created.txt"));
+
+    HANDLE created = openFile(path("dangling"), GENERIC_WRITE, CREATE_ALWAYS);
+    ASSERT_NE(created, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(NO_ERROR));
+    CloseHandle(created);
+    EXPECT_TRUE(temp.exists("created.txt"));
+    EXPECT_NE(GetFileAttributesW(path("dangling").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
 }
 
 TEST_F(PosixSemanticsTest, DanglingAndLoopingLinksAreListedAndNeverEndTheSearch)
@@ -133,6 +162,10 @@ TEST_F(PosixSemanticsTest, DanglingAndLoopingLinksAreListedAndNeverEndTheSearch)
     const DWORD attributes = GetFileAttributesW(path("links/dangling").c_str());
     ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
     EXPECT_NE(attributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+    // A looping link is a link like any other: it is reported, and deleted, itself.
+    EXPECT_EQ(GetFileAttributesW(path("links/loop").c_str()) & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY),
+              static_cast<DWORD>(FILE_ATTRIBUTE_REPARSE_POINT));
+    EXPECT_TRUE(DeleteFileW(path("links/loop").c_str()));
     EXPECT_TRUE(DeleteFileW(path("links/dangling").c_str()));
     EXPECT_FALSE(temp.exists("links/dangling"));
 }

@@ -38,7 +38,11 @@ public:
     virtual bool IsAbsolute() const;                  // has a scheme
     virtual bool HasScheme(StringProxy scheme) const; // case-insensitive; "" asks for no scheme
     virtual std::string ToString(bool decoded) const; // serialisation; false keeps the encoding
-    virtual void MakeAbsolute(const URI& base);       // RFC 3986 section 5.2, in place
+    // RFC 3986 section 5.2, in place. In the Windows build only, a file: URI's leading drive
+    // segment ("/C:" or "C:") is a root that dot segments never climb above, as a drive is
+    // there: file:///C:/a/b with "../.." gives file:///C:/. Elsewhere "/C:" is an ordinary
+    // segment and the same gives file:///.
+    virtual void MakeAbsolute(const URI& base);
     // The local path of a file: URI as UTF-8 text, percent-decoded. On Windows the drive
     // form (C:\a\b) or the UNC form (\\server\share\x; host "localhost" is local);
     // elsewhere the POSIX form (/a/b; another host gives //server/share/x). A decoded

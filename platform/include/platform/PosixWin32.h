@@ -114,6 +114,9 @@ enum GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard, GetFileExMaxInfoLevel };
 #define FILE_ATTRIBUTE_NOT_CONTENT_INDEXED 0x00002000
 #define FILE_ATTRIBUTE_ENCRYPTED 0x00004000
 
+// The reparse tag of a symbolic link, in WIN32_FIND_DATAW::dwReserved0.
+#define IO_REPARSE_TAG_SYMLINK 0xA000000Cu
+
 #define GENERIC_READ 0x80000000u
 #define GENERIC_WRITE 0x40000000u
 #define GENERIC_EXECUTE 0x20000000u
@@ -130,6 +133,7 @@ enum GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard, GetFileExMaxInfoLevel };
 #define TRUNCATE_EXISTING 5
 
 #define FILE_FLAG_BACKUP_SEMANTICS 0x02000000
+#define FILE_FLAG_OPEN_REPARSE_POINT 0x00200000
 #define FILE_FLAG_SEQUENTIAL_SCAN 0x08000000
 
 #define FILE_TYPE_UNKNOWN 0x0000
@@ -272,6 +276,25 @@ DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
 DWORD WINAPI GetFileType(HANDLE hFile);
 BOOL WINAPI GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation);
 BOOL WINAPI CloseHandle(HANDLE hObject);
+
+// Deletion through an open handle. Of the information classes only FileDispositionInfo is
+// offered: the handle must have been opened with DELETE access, and the file is deleted
+// when its handle closes, whatever name it has by then.
+#define DELETE 0x00010000u
+typedef std::uint8_t BOOLEAN;
+enum FILE_INFO_BY_HANDLE_CLASS {
+    FileBasicInfo = 0,
+    FileStandardInfo = 1,
+    FileNameInfo = 2,
+    FileRenameInfo = 3,
+    FileDispositionInfo = 4,
+};
+struct FILE_DISPOSITION_INFO {
+    BOOLEAN DeleteFile;
+};
+typedef FILE_DISPOSITION_INFO* PFILE_DISPOSITION_INFO;
+BOOL WINAPI SetFileInformationByHandle(HANDLE hFile, FILE_INFO_BY_HANDLE_CLASS FileInformationClass,
+                                       LPVOID lpFileInformation, DWORD dwBufferSize);
 
 BOOL WINAPI DeleteFileW(LPCWSTR lpFileName);
 DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName);
