@@ -1,6 +1,7 @@
 #include "ControlledScheduler.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -41,7 +42,12 @@ bool Execution::run(std::function<void()> body)
     first.body = std::move(body);
     current = first.id;
     first.native = std::thread([this, &first] { threadMain(first); });
-    over.wait(lock, [this] { return ended; });
+    // One execution takes milliseconds; this long means the running thread blocked outside the
+    // layer, where the scheduler cannot see it. That ends the run instead of hanging it.
+    if (!over.wait_for(lock, std::chrono::minutes(2), [this] { return ended; })) {
+        std::fprintf(stderr, "schedule: thread %u blocked outside the thread layer\n", current);
+        std::abort();
+    }
     const bool left = stuck;
     lock.unlock();
     for (auto& entry : threads) {
