@@ -13,6 +13,25 @@ namespace {
 
 thread_local Execution* executionOfThisThread = nullptr;
 
+// Never destroyed, like the objects they hold (see kelm_mutex_object).
+std::mutex& objectsGuard()
+{
+    static std::mutex* const guard = new std::mutex;
+    return *guard;
+}
+
+template <class Object>
+Object* madeForever()
+{
+    std::lock_guard<std::mutex> lock(objectsGuard());
+    static std::vector<Object*>* const made = new std::vector<Object*>;
+    made->push_back(new Object);
+    return made->back();
+}
+
+unsigned lastGeneration = 0;
+kelm_pthread_t lastThreadId = 0;
+
 const char* statusName(int status)
 {
     static const char* const names[] = {"runnable", "locking", "waiting", "joining", "ended"};
@@ -20,6 +39,28 @@ const char* statusName(int status)
 }
 
 } // namespace
+
+Execution* currentExecutionOrNull() { return executionOfThisThread; }
+
+int uncontrolledMutexInit(kelm_pthread_mutex_t* mutex)
+{
+    if (!mutex) {
+        errno = EINVAL;
+        return -1;
+    }
+    *mutex = madeForever<kelm_mutex_object>();
+    return 0;
+}
+
+int uncontrolledCondInit(kelm_pthread_cond_t* condition)
+{
+    if (!condition) {
+        errno = EINVAL;
+        return -1;
+    }
+    *condition = madeForever<kelm_cond_object>();
+    return 0;
+}
 
 Execution& currentExecution()
 {
@@ -31,7 +72,7 @@ Execution& currentExecution()
 }
 
 Execution::Execution(Chooser& chooser, bool spuriousWakeups, std::size_t stepLimit)
-    : chooser(chooser), spuriousWakeups(spuriousWakeups), stepLimit(stepLimit)
+    : chooser(chooser), spuriousWakeups(spuriousWakeups), stepLimit(stepLimit), generation(++lastGeneration)
 {
 }
 
@@ -64,7 +105,9 @@ Execution::Thread& Execution::running() { return *threads.at(current); }
 Execution::Thread& Execution::addThread(bool moduleThread)
 {
     std::unique_ptr<Thread> thread(new Thread);
-    thread->id = ++lastId;
+    thread->id = ++lastThreadId;
+    if (firstId == 0)
+        firstId = thread->id;
     thread->moduleThread = moduleThread;
     Thread& added = *thread;
     threads.emplace(added.id, std::move(thread));
@@ -90,9 +133,10 @@ void Execution::threadMain(Thread& thread)
         }
     }
     std::unique_lock<std::mutex> lock(guard);
-    if (thread.moduleThread && moduleUnloaded && firstLateReturn.empty())
-        firstLateReturn = "thread " + std::to_string(thread.id) +
-                          " returned through the module's code after the unload wait let the unload go on";
+    // Its entry returns through the module's code: the unload must have waited for that.
+    if (thread.moduleThread && moduleUnloaded)
+        failLocked("thread " + std::to_string(shown(thread.id)) +
+                   " returned through the module's code after the module was unloaded");
     thread.status = Status::Finished;
     reschedule(lock);
 }
@@ -118,7 +162,7 @@ std::string Execution::describeThreads() const
     std::ostringstream text;
     for (const auto& entry : threads) {
         const Thread& thread = *entry.second;
-        text << " [thread " << thread.id << (thread.moduleThread ? " (module)" : " (host)") << ": "
+        text << " [thread " << shown(thread.id) << (thread.moduleThread ? " (module)" : " (host)") << ": "
              << statusName(static_cast<int>(thread.status)) << "]";
     }
     return text.str();
@@ -136,6 +180,14 @@ void Execution::reschedule(std::unique_lock<std::mutex>& lock)
                 point.continuing = static_cast<int>(point.options.size());
             point.options.push_back(entry.first);
         }
+    // A timed wait may end by its deadline at any point, and must when nothing else can run.
+    if (point.options.empty() && stepCount <= stepLimit) {
+        point.spuriousFrom = 0;
+        for (const auto& entry : threads)
+            if (entry.second->status == Status::Waiting && entry.second->timedWait &&
+                entry.second->mutex->owner == 0)
+                point.options.push_back(entry.first);
+    }
     if (point.options.empty() || stepCount > stepLimit) {
         bool allEnded = true;
         for (const auto& entry : threads)
@@ -153,10 +205,11 @@ void Execution::reschedule(std::unique_lock<std::mutex>& lock)
         return;
     }
     // Only while some thread can run: a wait that needs a spurious wake-up to end is a deadlock.
-    if (spuriousWakeups) {
+    if (point.spuriousFrom > point.options.size()) {
         point.spuriousFrom = point.options.size();
         for (const auto& entry : threads)
-            if (entry.second->status == Status::Waiting && entry.second->mutex->owner == 0)
+            if (entry.second->status == Status::Waiting && entry.second->mutex->owner == 0 &&
+                (spuriousWakeups || entry.second->timedWait))
                 point.options.push_back(entry.first);
     }
     const std::size_t chosen = point.options.size() == 1 ? 0 : chooser.choose(point);
@@ -170,6 +223,7 @@ void Execution::reschedule(std::unique_lock<std::mutex>& lock)
                 break;
             }
         woken.status = Status::Locking;
+        woken.timedOut = woken.timedWait;
     }
     if (current != me.id) {
         threads.at(current)->turn.notify_one();
@@ -205,11 +259,6 @@ void Execution::unloaded()
     moduleUnloaded = true;
 }
 
-void Execution::setInLiveWorkers(bool inside)
-{
-    std::lock_guard<std::mutex> lock(guard);
-    running().inLiveWorkers = inside;
-}
 
 void Execution::enterModuleCode(const char* what)
 {
@@ -218,10 +267,17 @@ void Execution::enterModuleCode(const char* what)
     if (!me.moduleThread)
         return;
     if (moduleUnloaded)
-        failLocked(std::string("thread ") + std::to_string(me.id) + " ran the module's code (" + what +
+        failLocked(std::string("thread ") + std::to_string(shown(me.id)) + " ran the module's code (" + what +
                    ") after the module was unloaded");
-    else if (me.freedEngine && !me.inLiveWorkers)
-        failLocked(std::string("the worker touched the engine (") + what + ") after it destroyed it");
+}
+
+// What else the worker does after destroying the engine (the module's count of its workers)
+// is allowed; a call on the engine's own objects is caught as a use of a destroyed one.
+void Execution::enterEngineState()
+{
+    std::lock_guard<std::mutex> lock(guard);
+    if (running().freedEngine)
+        failLocked("the worker read or wrote the engine's state after it destroyed the engine");
 }
 
 kelm_pthread_t Execution::spawnHost(std::function<void()> body)
@@ -285,6 +341,8 @@ kelm_mutex_object* Execution::liveMutex(kelm_pthread_mutex_t* mutex, const char*
 {
     if (!mutex || !*mutex)
         return nullptr;
+    if ((*mutex)->generation != generation)
+        **mutex = kelm_mutex_object{generation, 0, false};
     if ((*mutex)->destroyed) {
         failLocked(std::string(operation) + " on a mutex already destroyed");
         return nullptr;
@@ -296,6 +354,11 @@ kelm_cond_object* Execution::liveCondition(kelm_pthread_cond_t* condition, const
 {
     if (!condition || !*condition)
         return nullptr;
+    if ((*condition)->generation != generation) {
+        (*condition)->generation = generation;
+        (*condition)->waiters.clear();
+        (*condition)->destroyed = false;
+    }
     if ((*condition)->destroyed) {
         failLocked(std::string(operation) + " on a condition already destroyed");
         return nullptr;
@@ -309,9 +372,8 @@ int Execution::mutexInit(kelm_pthread_mutex_t* mutex)
         errno = EINVAL;
         return -1;
     }
-    std::lock_guard<std::mutex> lock(guard);
-    mutexes.emplace_back(new kelm_mutex_object);
-    *mutex = mutexes.back().get();
+    *mutex = madeForever<kelm_mutex_object>();
+    (*mutex)->generation = generation;
     return 0;
 }
 
@@ -322,12 +384,12 @@ int Execution::mutexDestroy(kelm_pthread_mutex_t* mutex)
     if (!object)
         return EINVAL;
     if (object->owner != 0) {
-        failLocked("a mutex destroyed while thread " + std::to_string(object->owner) + " holds it");
+        failLocked("a mutex destroyed while thread " + std::to_string(shown(object->owner)) + " holds it");
         return EBUSY;
     }
     for (const auto& entry : threads)
         if (entry.second->status == Status::Locking && entry.second->mutex == object) {
-            failLocked("a mutex destroyed while thread " + std::to_string(entry.first) + " waits for it");
+            failLocked("a mutex destroyed while thread " + std::to_string(shown(entry.first)) + " waits for it");
             return EBUSY;
         }
     object->destroyed = true;
@@ -342,7 +404,7 @@ int Execution::mutexLock(kelm_pthread_mutex_t* mutex)
         return EINVAL;
     Thread& me = running();
     if (object->owner == me.id) {
-        failLocked("thread " + std::to_string(me.id) + " locks a mutex it already holds");
+        failLocked("thread " + std::to_string(shown(me.id)) + " locks a mutex it already holds");
         return EDEADLK;
     }
     me.status = Status::Locking;
@@ -359,7 +421,7 @@ int Execution::mutexUnlock(kelm_pthread_mutex_t* mutex)
         return EINVAL;
     Thread& me = running();
     if (object->owner != me.id) {
-        failLocked("thread " + std::to_string(me.id) + " unlocks a mutex it does not hold");
+        failLocked("thread " + std::to_string(shown(me.id)) + " unlocks a mutex it does not hold");
         return EPERM;
     }
     object->owner = 0;
@@ -373,9 +435,8 @@ int Execution::condInit(kelm_pthread_cond_t* condition)
         errno = EINVAL;
         return -1;
     }
-    std::lock_guard<std::mutex> lock(guard);
-    conditions.emplace_back(new kelm_cond_object);
-    *condition = conditions.back().get();
+    *condition = madeForever<kelm_cond_object>();
+    (*condition)->generation = generation;
     return 0;
 }
 
@@ -386,7 +447,7 @@ int Execution::condDestroy(kelm_pthread_cond_t* condition)
     if (!object)
         return EINVAL;
     if (!object->waiters.empty()) {
-        failLocked("a condition destroyed while thread " + std::to_string(object->waiters.front()) +
+        failLocked("a condition destroyed while thread " + std::to_string(shown(object->waiters.front())) +
                    " waits on it");
         return EBUSY;
     }
@@ -396,7 +457,7 @@ int Execution::condDestroy(kelm_pthread_cond_t* condition)
     return 0;
 }
 
-int Execution::condWait(kelm_pthread_cond_t* condition, kelm_pthread_mutex_t* mutex)
+int Execution::condWait(kelm_pthread_cond_t* condition, kelm_pthread_mutex_t* mutex, bool timed)
 {
     std::unique_lock<std::mutex> lock(guard);
     kelm_cond_object* waitedOn = liveCondition(condition, "wait");
@@ -405,17 +466,19 @@ int Execution::condWait(kelm_pthread_cond_t* condition, kelm_pthread_mutex_t* mu
         return EINVAL;
     Thread& me = running();
     if (held->owner != me.id) {
-        failLocked("thread " + std::to_string(me.id) + " waits without holding the mutex");
+        failLocked("thread " + std::to_string(shown(me.id)) + " waits without holding the mutex");
         return EPERM;
     }
     held->owner = 0;
     waitedOn->waiters.push_back(me.id);
-    waitedOn->mutex = held;
     me.status = Status::Waiting;
     me.mutex = held;
     me.condition = waitedOn;
+    me.timedWait = timed;
+    me.timedOut = false;
     reschedule(lock);
-    return 0;
+    me.timedWait = false;
+    return me.timedOut ? ETIMEDOUT : 0;
 }
 
 int Execution::condSignal(kelm_pthread_cond_t* condition, bool everyWaiter)

@@ -63,8 +63,6 @@ public:
     // The first property violation, deadlock or misuse seen; empty when none.
     const std::string& failure() const { return firstFailure; }
     std::size_t steps() const { return stepCount; }
-    // Worker returns after the unload completed (see unloaded()); reported, not failed.
-    const std::string& lateReturn() const { return firstLateReturn; }
     const std::vector<AtomicWrite>& atomicWrites() const { return writes; }
 
     // Called by the running thread.
@@ -73,10 +71,10 @@ public:
     void joinHost(kelm_pthread_t thread);
     // The module is gone: from now on no thread the module started may run its code.
     void unloaded();
-    // Every call of the layer and of the modelled LiveWorkers comes through here first.
+    // Every call of the layer comes through here first.
     void enterModuleCode(const char* what);
-    // Calls made by the modelled LiveWorkers are allowed after the worker freed the engine.
-    void setInLiveWorkers(bool inside);
+    // Every access of the engine's state without its lock (EngineAtomic) too.
+    void enterEngineState();
 
     // The layer's operations, for the calling (running) thread.
     int create(kelm_pthread_t* thread, kelm_pthread_start_routine entry, void* argument);
@@ -89,7 +87,8 @@ public:
     int mutexUnlock(kelm_pthread_mutex_t* mutex);
     int condInit(kelm_pthread_cond_t* condition);
     int condDestroy(kelm_pthread_cond_t* condition);
-    int condWait(kelm_pthread_cond_t* condition, kelm_pthread_mutex_t* mutex);
+    // A timed wait may also time out (ETIMEDOUT) at any point; that is one of the choices.
+    int condWait(kelm_pthread_cond_t* condition, kelm_pthread_mutex_t* mutex, bool timed = false);
     int condSignal(kelm_pthread_cond_t* condition, bool everyWaiter);
     // A read or write of an engine atomic is about to happen: a point to switch threads.
     void atomicAccess();
@@ -104,13 +103,14 @@ private:
         Status status = Status::Runnable;
         kelm_mutex_object* mutex = nullptr; // the mutex it waits to take
         kelm_cond_object* condition = nullptr; // the condition it waits on
+        bool timedWait = false;
+        bool timedOut = false;
         kelm_pthread_t joining = 0;
         kelm_pthread_start_routine entry = nullptr;
         void* argument = nullptr;
         std::function<void()> body;
         void* result = nullptr;
         bool freedEngine = false;
-        bool inLiveWorkers = false;
         std::condition_variable turn;
         std::thread native;
     };
@@ -122,6 +122,9 @@ private:
     // Hands the run to the chosen thread and returns when the caller's turn comes again.
     void reschedule(std::unique_lock<std::mutex>& lock);
     std::string describeThreads() const;
+    // Thread ids are unique across executions, so that an id a module static kept from an
+    // earlier execution names no thread of this one; messages number them from 1.
+    unsigned shown(kelm_pthread_t thread) const { return thread - firstId + 1; }
     void failLocked(const std::string& what);
     kelm_mutex_object* liveMutex(kelm_pthread_mutex_t* mutex, const char* operation);
     kelm_cond_object* liveCondition(kelm_pthread_cond_t* condition, const char* operation);
@@ -135,31 +138,41 @@ private:
     bool stuck = false;
     bool moduleUnloaded = false;
     kelm_pthread_t current = 0;
-    kelm_pthread_t lastId = 0;
+    kelm_pthread_t firstId = 0;
+    const unsigned generation;
     std::size_t stepCount = 0;
     std::map<kelm_pthread_t, std::unique_ptr<Thread>> threads;
-    std::vector<std::unique_ptr<kelm_mutex_object>> mutexes;
-    std::vector<std::unique_ptr<kelm_cond_object>> conditions;
     std::vector<AtomicWrite> writes;
     std::string firstFailure;
-    std::string firstLateReturn;
 };
 
-// The execution the calling thread belongs to; aborts the process on a thread outside any.
+// The execution the calling thread belongs to, null on a thread outside every execution (the
+// test's own thread, also while the program starts and ends).
+Execution* currentExecutionOrNull();
+// The same, aborting the process on a thread outside every execution.
 Execution& currentExecution();
+
+// The layer outside every execution: the module's static objects are made and destroyed while
+// the program starts and ends, with no other thread of the layer running. Locks are taken at
+// once, waits return at once (there is nobody to wait for), and no thread can be made.
+int uncontrolledMutexInit(kelm_pthread_mutex_t* mutex);
+int uncontrolledCondInit(kelm_pthread_cond_t* condition);
 
 } // namespace OstrelSchedule
 
-// The controlled objects behind the layer's opaque handles. They stay allocated until the
-// execution ends, so that a use after destruction is reported instead of touching freed memory.
+// The controlled objects behind the layer's opaque handles. They are never freed: a use after
+// destruction is then reported instead of touching freed memory, and a module static made in
+// one execution still has its objects in the next. Each execution starts as a fresh load of
+// the module: an object first touched in a new execution (`generation`) is reset first.
 struct kelm_mutex_object {
+    unsigned generation = 0;
     kelm_pthread_t owner = 0;
     bool destroyed = false;
 };
 
 struct kelm_cond_object {
+    unsigned generation = 0;
     std::deque<kelm_pthread_t> waiters;
-    kelm_mutex_object* mutex = nullptr;
     bool destroyed = false;
 };
 

@@ -89,10 +89,6 @@ void noteOutcome(Exploration& exploration, const RunOutcome& outcome, const std:
         exploration.failure = outcome.failure;
         exploration.failingSchedule = ranksOf(trace);
     }
-    if (!outcome.lateReturn.empty() && exploration.lateReturn.empty()) {
-        exploration.lateReturn = outcome.lateReturn;
-        exploration.lateReturnSchedule = ranksOf(trace);
-    }
 }
 
 void writeText(const char* text) { (void)!write(STDERR_FILENO, text, std::strlen(text)); }

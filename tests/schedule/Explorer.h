@@ -22,8 +22,7 @@ Schedule parseSchedule(const std::string& text);
 
 // What one execution of a scenario found.
 struct RunOutcome {
-    std::string failure;    // empty when every property held
-    std::string lateReturn; // a known race seen (reported, not failed)
+    std::string failure; // empty when every property held
 };
 
 // Runs the scenario once, making its choices through the chooser.
@@ -34,8 +33,6 @@ struct Exploration {
     bool exhausted = false; // every schedule within the bound was run
     std::string failure;
     Schedule failingSchedule;
-    std::string lateReturn;
-    Schedule lateReturnSchedule;
 };
 
 // Every schedule with at most `preemptions` preemptions, depth first, stopping at the first

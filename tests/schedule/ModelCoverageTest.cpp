@@ -27,8 +27,6 @@ TEST(ModelCoverageTest, TheEngineSynchronisesOnlyWhereTheModelKnows)
     const std::map<std::string, std::set<std::string>> known = {
         {"private/EngineAtomic.h", {"std::atomic"}},        // the module's EngineAtomic itself
         {"private/ChannelMonitor.h", {"std::atomic"}},      // holder: compared with the reader's own id
-        {"private/LiveWorkers.cpp", {"std::mutex", "std::condition_variable", "std::lock_guard",
-                                     "std::unique_lock"}}, // replaced by ScheduledLiveWorkers.cpp
     };
     const std::regex synchronisation(
         "std::(atomic|mutex|recursive_mutex|timed_mutex|shared_mutex|condition_variable(_any)?|thread|"

@@ -1,6 +1,5 @@
 #include "ScenarioWorld.h"
 
-#include "ScheduledLiveWorkers.h"
 
 #include <OstrelLAN/ErrorCategory.h>
 #include <OstrelLAN/OstrelException.h>
@@ -24,7 +23,7 @@ void Submission::Notify(KelmOstrel::NetChannel*, int event)
     if (event == ChannelEventFailed) {
         // The processor is alive during every notification; the channel may already be deleted.
         try {
-            world.processor->ThrowLastError();
+            processor->ThrowLastError();
         } catch (const OstrelException& error) {
             notification.category = error.category;
         }
@@ -133,8 +132,6 @@ std::string ScenarioWorld::check() const
     if (processorsDestroyed != channelsMade)
         return std::to_string(channelsMade) + " channels made, " + std::to_string(processorsDestroyed) +
                " processors destroyed";
-    if (liveWorkerCount() != 0)
-        return std::to_string(liveWorkerCount()) + " workers still counted as live";
     if (!violations.empty())
         return violations.front();
     return std::string();

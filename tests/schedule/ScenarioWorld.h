@@ -44,6 +44,7 @@ struct Submission : public KelmOstrel::NetChannelListener {
     void Notify(KelmOstrel::NetChannel*, int event) override;
 
     std::string label;
+    ObservedProcessor* processor = nullptr; // of the channel it was handed to
     bool waiting = false;
     bool returned = false;
     bool threw = false;
@@ -92,6 +93,7 @@ struct ScenarioWorld {
     void submit(Submission& request, bool asynchronous, bool failing = false)
     {
         request.waiting = !asynchronous;
+        request.processor = processor;
         try {
             if (failing)
                 channel->SetProperties(request.properties, &request, asynchronous);

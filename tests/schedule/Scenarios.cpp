@@ -3,7 +3,6 @@
 #include "ControlledScheduler.h"
 #include "ScenarioWorld.h"
 #include "ScheduledLatch.h"
-#include "ScheduledLiveWorkers.h"
 #include "private/EngineError.h"
 #include "private/LiveWorkers.h"
 
@@ -11,7 +10,6 @@
 #include <OstrelLAN/NetChannelListener.h>
 #include <OstrelLAN/OstrelException.h>
 
-#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -275,8 +273,23 @@ const std::map<std::string, ScenarioBody>& scenarioBodies()
              Submission& request = world.submission("running at unload");
              world.submit(request, true);
              world.deleteChannel();
-             // What the module's unload does, as the module has it: wait for the live workers.
-             KelmOstrel::LiveWorkers::WaitUntilNone(std::chrono::seconds(10));
+             // What the module does when it is unmapped (dlclose), then the unmapping.
+             KelmOstrel::LiveWorkers::JoinAllAtUnload();
+             world.execution.unloaded();
+         }},
+        {"unload-after-deleting-two-channels",
+         [](ScenarioWorld& world) {
+             // Each ended worker joins the one that ended before it; the unload joins the last.
+             ObservedChannel& first = world.makeChannel(reportsProgress);
+             Submission& firstRequest = world.submission("first channel's, running at unload");
+             world.submit(firstRequest, true);
+             ObservedChannel& second = world.makeChannel(reportsProgress);
+             Submission& secondRequest = world.submission("second channel's, running at unload");
+             world.submit(secondRequest, true);
+             delete &first;
+             delete &second;
+             world.channel = nullptr;
+             KelmOstrel::LiveWorkers::JoinAllAtUnload();
              world.execution.unloaded();
          }},
     };
@@ -306,6 +319,7 @@ const std::vector<ScenarioPlan>& scenarioPlans()
         {"delete-while-running", 3, 2, 20000, 300, {}},
         {"delete-while-caller-waits", 2, 1, 20000, 300, {}},
         {"unload-after-delete", 3, 2, 20000, 300, {}},
+        {"unload-after-deleting-two-channels", 1, 1, 20000, 1000, {}},
     };
     return plans;
 }
@@ -314,7 +328,6 @@ RunOutcome runScenario(const ScenarioPlan& plan, bool spuriousWakeups, Chooser& 
                        std::set<std::string>* outcomes)
 {
     const ScenarioBody& body = scenarioBodies().at(plan.name);
-    resetLiveWorkers();
     Execution* execution = new Execution(chooser, spuriousWakeups);
     ScenarioWorld* world = new ScenarioWorld(*execution);
     activeWorld = world;
@@ -323,7 +336,6 @@ RunOutcome runScenario(const ScenarioPlan& plan, bool spuriousWakeups, Chooser& 
     outcome.failure = execution->failure();
     if (outcome.failure.empty())
         outcome.failure = world->check();
-    outcome.lateReturn = execution->lateReturn();
     if (outcomes)
         outcomes->insert(world->outcomes.begin(), world->outcomes.end());
     // Threads left blocked still stand on both; a clean run has nothing left.

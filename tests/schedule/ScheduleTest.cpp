@@ -62,7 +62,6 @@ protected:
         std::cout << "[ schedule ] " << plan.name << ": " << found.schedules << " schedules within " << bound
                   << " preemptions" << (spurious ? ", with spurious wake-ups" : "")
                   << (found.exhausted ? " (all of them)" : " (stopped at the limit)") << std::endl;
-        noteLateReturn(found);
         if (found.failure.empty())
             return true;
         storeRegression(plan.name, spurious, found.failingSchedule, found.failure);
@@ -73,16 +72,7 @@ protected:
         return false;
     }
 
-    void noteLateReturn(const Exploration& found)
-    {
-        if (found.lateReturn.empty() || !lateReturn.empty())
-            return;
-        lateReturn = found.lateReturn + "\n             schedule [" +
-                     OstrelSchedule::scheduleText(found.lateReturnSchedule) + "]";
-    }
-
     std::set<std::string> outcomes;
-    std::string lateReturn;
 };
 
 TEST_P(EveryScheduleTest, HoldsEveryPropertyOnEverySchedule)
@@ -121,7 +111,6 @@ TEST_P(EveryScheduleTest, HoldsEveryPropertyOnEverySchedule)
         const Exploration randomized = OstrelSchedule::explorePriorities(runner(false), seed, runs, 3);
         std::cout << "[ schedule ] " << plan.name << ": " << randomized.schedules
                   << " randomized priority schedules, seed " << seed << std::endl;
-        noteLateReturn(randomized);
         if (!randomized.failure.empty()) {
             storeRegression(plan.name, false, randomized.failingSchedule, randomized.failure);
             ADD_FAILURE() << plan.name << ": " << randomized.failure << " (seed " << seed
@@ -129,9 +118,6 @@ TEST_P(EveryScheduleTest, HoldsEveryPropertyOnEverySchedule)
                           << "]";
         }
     }
-
-    if (!lateReturn.empty())
-        std::cout << "[ schedule ] " << plan.name << ": known race, not failed: " << lateReturn << std::endl;
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, EveryScheduleTest, ::testing::ValuesIn(OstrelSchedule::scenarioPlans()),

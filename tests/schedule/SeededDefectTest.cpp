@@ -17,7 +17,9 @@ const SeededDefect kSeededDefects[] = {
     {"wake_one_waiter", "the monitor's Signal wakes one waiter instead of all"},
     {"no_recheck_loop", "a waiting submitter waits once instead of re-checking its request's end"},
     {"clear_before_final", "the current request is cleared before a waiting request's final notification"},
-    {"end_before_leaving", "the worker counts itself ended before it has left the engine"},
+    {"end_before_leaving", "the unload trusts a worker's signalled end and does not join it, so the worker may "
+                           "still be leaving the module"},
+    {"no_join_of_previous", "an ended worker does not join the one that ended before it"},
     {"abort_waits_once", "an aborter waits once for the start instead of re-checking it"},
     {"worker_waits_once", "the worker waits once for a request instead of re-checking"},
     {"no_wait_for_callers", "the worker destroys the engine without waiting for the callers still inside"},
