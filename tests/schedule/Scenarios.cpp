@@ -300,9 +300,10 @@ const std::map<std::string, ScenarioBody>& scenarioBodies()
 
 const std::vector<ScenarioPlan>& scenarioPlans()
 {
-    // Every schedule within three preemptions where that stays in the thousands (the two
-    // largest get two), within one with spurious wake-ups, and for the scenarios with more
-    // threads randomized priority schedules on top.
+    // name, preemptions, preemptions with spurious wake-ups, schedule limit, randomized
+    // schedules, outcomes some schedule must show. The bounds are as high as keeps each
+    // scenario in the thousands of schedules; the scenarios with more threads get randomized
+    // priority schedules on top.
     static const std::vector<ScenarioPlan> plans = {
         {"waiting-request", 3, 2, 20000, 0, {}},
         {"asynchronous-request", 3, 2, 20000, 0, {}},
