@@ -15,6 +15,8 @@ namespace {
 // Longer paths fail in the Win32 file calls without the long-path prefix.
 constexpr std::wstring::size_type kMaximumLocalPathUnits = 259;
 
+constexpr const char* kNotAbsoluteMessage = "A file: URI must name an absolute path, as file:///folder/name does.";
+
 // Refusals raised here directly, not through raiseError, because they carry an errorName.
 // Like every other exception of the channel they never show the URI's credentials.
 [[noreturn]] void raiseInvalidPath(const Kelm::URI& location, const char* errorName, const char* message)
@@ -98,8 +100,7 @@ std::wstring LANNetChannelProcessor::resolveLocalPath(Kelm::URI& location)
         raiseError(INVALID_ARGUMENT, location, "LAN URIs cannot have query or fragment parts.");
 
     if (hasPathRelativeToNothing(location))
-        raiseInvalidPath(location, "PATH_NOT_ABSOLUTE",
-                         "A file: URI must name an absolute path, as file:///folder/name does.");
+        raiseInvalidPath(location, "PATH_NOT_ABSOLUTE", kNotAbsoluteMessage);
 
     if (!kRemoteHostsHaveLocalPaths && !isLocalHost(location.GetHost()))
         raiseInvalidPath(location, "REMOTE_HOST_NOT_LOCAL", "file: URIs on this system cannot name another host.");
@@ -109,6 +110,11 @@ std::wstring LANNetChannelProcessor::resolveLocalPath(Kelm::URI& location)
                          "A path segment of the URI decodes to a separator or a dot segment.");
 
     std::wstring path = Kelm::Transcoder::asUTF16(location.GetLocalPath());
+
+    // "file://" and "file://localhost" have an authority but no path: the empty local path
+    // would be the process's current folder too.
+    if (path.empty())
+        raiseInvalidPath(location, "PATH_NOT_ABSOLUTE", kNotAbsoluteMessage);
 
     // A decoded %00 would cut the path short at the file system and name another object.
     if (path.find(L'\0') != std::wstring::npos)

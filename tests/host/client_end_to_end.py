@@ -545,9 +545,15 @@ class RelativeFileUriTest(FolderTest):
                            (["--cwd", "file:.", "ls"], "file:."),
                            (["get", "a.txt", "file:planted.txt"], "file:planted.txt"),
                            (["put", "file:a.txt", "sub/"], "file:a.txt"),
-                           (["ls", "file:sub"], "file:sub")):
+                           (["ls", "file:sub"], "file:sub"),
+                           # No path at all: the listing of the empty path was the process's folder.
+                           (["--cwd", "sub", "ls", "file://"], "file://"),
+                           (["--cwd", "file://localhost", "ls"], "file://localhost"),
+                           (["--cwd", "sub", "cp", "b.bin", "file://"], "file://"),
+                           (["ls", "file:"], "file:")):
             result = self.ostrel(*args, input=b"planted\n")
-            self.assertFailsWith(result, "INVALID_PATH", '"%s" is a file: URI with a relative path' % text)
+            self.assertFailsWith(result, "INVALID_PATH", '"%s" is a file: URI with %s path'
+                                 % (text, "no" if text.endswith(("//", "localhost", ":")) else "a relative"))
             self.assertIn("file:///", error_lines(result.stderr)[0])
         self.assertEqual(tree(self.root), before)
 

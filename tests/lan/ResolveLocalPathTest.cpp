@@ -86,6 +86,12 @@ const ResolutionCase kResolutionCases[] = {
      kRelativePathRefused},
     {"FileUriWithNoPathIsRefused", "file:", nullptr, KelmOstrel::INVALID_PATH, "PATH_NOT_ABSOLUTE",
      kRelativePathRefused},
+    // An empty authority or "localhost" with no path gives the empty local path, which the
+    // system takes as the process's current folder.
+    {"FileUriWithAnEmptyAuthorityAndNoPathIsRefused", "file://", nullptr, KelmOstrel::INVALID_PATH,
+     "PATH_NOT_ABSOLUTE", kRelativePathRefused},
+    {"FileUriOfTheLocalHostWithNoPathIsRefused", "file://LocalHost", nullptr, KelmOstrel::INVALID_PATH,
+     "PATH_NOT_ABSOLUTE", kRelativePathRefused},
     {"UnknownSchemeWithARelativeNameIsRefused", "unknown:a.txt", nullptr, KelmOstrel::INVALID_PATH,
      "PATH_NOT_ABSOLUTE", kRelativePathRefused},
     {"DriveRelativePathIsRefused", "file:C:x", nullptr, KelmOstrel::INVALID_PATH, "PATH_NOT_ABSOLUTE",
@@ -160,7 +166,7 @@ TEST_F(ResolveLocalPathLimits, ConnectingOrMovingToARelativeFileUriIsRefused)
     folder.makeDirectory("sub");
     const std::filesystem::path processFolder = std::filesystem::current_path();
     std::filesystem::current_path(folder.path());
-    for (const char* reference : {"file:.", "file:sub"}) {
+    for (const char* reference : {"file:.", "file:sub", "file://"}) {
         SCOPED_TRACE(reference);
         for (bool connecting : {true, false}) {
             try {
