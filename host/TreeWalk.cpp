@@ -219,6 +219,16 @@ void refuseLinkedFolder(Session& session, const Kelm::URI& location, const char*
                               + " is a link, which walks do not follow: name the folder it leads to");
 }
 
+// The same for the local folder that a walk makes or merges into: a link there, planted or
+// named, would take the copy wherever it leads.
+void refuseLocalLink(const std::filesystem::path& path, const char* role)
+{
+    if (!path.empty() && localLinkInfo(path).isLink)
+        throw clientError(KelmOstrel::INVALID_ARGUMENT,
+                          std::string(role) + " " + utf8Path(path)
+                              + " is a link, which walks do not follow: name the folder it leads to");
+}
+
 // The same for two absolute locations of the site, also by their local paths (which
 // compare letter case as the file system does).
 bool isWithin(const Kelm::URI& location, const Kelm::URI& folder)
@@ -236,6 +246,8 @@ void getTree(Session& session, const Kelm::URI& source, const std::filesystem::p
 {
     Interruption::AbortableScope abortable;
     refuseLinkedFolder(session, source, "the folder");
+    refuseLocalLink(destination.parent_path(), "the destination folder");
+    refuseLocalLink(destination, "the destination");
     std::filesystem::path sourcePath = siteLocalPath(session, source);
     if (!sourcePath.empty() && isSameOrInside(destination, sourcePath))
         throw clientError(KelmOstrel::INVALID_ARGUMENT,

@@ -522,6 +522,15 @@ class LinksTest(FolderTest):
         self.assertFailsWith(self.in_site("cp", "-r", "sub", "copy"), "INVALID_ARGUMENT", "is a link")
         self.assertOutsideUntouched()
 
+    def test_recursive_get_never_writes_into_a_link_at_its_destination(self):
+        # "got/sub" is where get -r sub got/ would make its copy; a link there leads outside.
+        os.makedirs(self.path("got"))
+        os.symlink("../outside", self.path("got/sub"))
+        for destination in (native(self.path("got")) + ("\\" if on_windows() else "/"), native(self.path("got/sub"))):
+            self.assertFailsWith(self.in_site("get", "-r", "sub", destination), "INVALID_ARGUMENT", "is a link")
+        self.assertOutsideUntouched()
+        self.assertEqual(os.readlink(self.path("got/sub")), "../outside")
+
     def test_get_never_writes_through_or_over_a_planted_partial_file(self):
         write(self.path("site/user.txt"), b"received\n")
         write(self.path("out/user.txt.ostrel-partial"), b"the user's own\n")
