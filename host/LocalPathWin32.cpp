@@ -19,6 +19,11 @@ std::wstring comparable(const std::filesystem::path& path)
     return text;
 }
 
+bool isSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
 } // namespace
 
 const char* localPathSeparators()
@@ -28,12 +33,20 @@ const char* localPathSeparators()
 
 bool isSharePath(const std::string& text)
 {
-    auto separator = [](char c) { return c == '\\' || c == '/'; };
-    if (text.size() < 3 || !separator(text[0]) || !separator(text[1]) || separator(text[2]))
+    if (text.size() < 3 || !isSeparator(text[0]) || !isSeparator(text[1]) || isSeparator(text[2]))
         return false;
-    // "\\?\" and "\\.\" start the system's own name spaces, not a server's name.
-    bool nameSpace = (text[2] == '?' || text[2] == '.') && (text.size() == 3 || separator(text[3]));
-    return !nameSpace;
+    return !isSystemNameSpacePath(text);
+}
+
+bool isSystemNameSpacePath(const std::string& text)
+{
+    // "\\?\" and "\\.\" start the system's own name spaces, not a server's name; "\??\"
+    // is the native form of the first.
+    if (text.size() < 3 || !isSeparator(text[0]))
+        return false;
+    bool win32 = isSeparator(text[1]) && (text[2] == '?' || text[2] == '.');
+    bool native = text[1] == '?' && text[2] == '?';
+    return (win32 || native) && (text.size() == 3 || isSeparator(text[3]));
 }
 
 std::filesystem::path localPath(const std::string& utf8)

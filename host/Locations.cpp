@@ -83,6 +83,11 @@ Kelm::URI writtenUri(const std::string& text)
 // An absolute local path, a share's as a person types it included, as its file: URI.
 Kelm::URI absolutePathLocation(const std::string& text)
 {
+    // Read as an ordinary path, "\\.\pipe\x" would become a folder "pipe" of the current drive.
+    if (isSystemNameSpacePath(text))
+        throw clientError(KelmOstrel::INVALID_PATH,
+                          "\"" + text + "\" is a path of the system's own name spaces, which names no site; write the "
+                              "drive or share path itself (C:\\folder or \\\\server\\share\\folder)");
     if (isSharePath(text))
         return Kelm::URI::FromLocalPath(text);
     return Kelm::URI::FromLocalPath(utf8Path(std::filesystem::absolute(localPath(text))));

@@ -576,6 +576,22 @@ class RelativeFileUriTest(FolderTest):
             self.assertEqual(result.stdout.splitlines()[0], b"location  " + expected)
 
 
+class NameSpacePathTest(FolderTest):
+
+    @unittest.skipUnless(on_windows(), "only Windows has the \\\\?\\ and \\\\.\\ name spaces")
+    def test_a_path_of_the_systems_name_spaces_is_refused_not_read_as_another_path(self):
+        # "\\.\tmp\x" names the device "tmp"; it was taken as Z:\tmp\x, and "\\." as Z:\.
+        before = tree(self.root)
+        planted = native(self.path("planted.txt"))
+        refused = "is a path of the system's own name spaces"
+        for text in ("\\\\.\\" + planted[3:], "//./" + planted[3:].replace("\\", "/"), "\\\\?\\" + planted,
+                     "\\??\\" + planted):
+            self.assertFailsWith(self.ostrel("put", "-", text, input=b"planted\n"), "INVALID_PATH",
+                                 '"%s" %s' % (text, refused))
+        self.assertFailsWith(self.ostrel("--cwd", "\\\\.", "ls"), "INVALID_PATH", '"\\\\." ' + refused)
+        self.assertEqual(tree(self.root), before)
+
+
 class ShellTest(FolderTest):
 
     def test_shell_runs_a_script_on_one_connection(self):
