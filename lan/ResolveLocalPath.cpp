@@ -85,6 +85,17 @@ bool hasPathRelativeToNothing(const Kelm::URI& location)
     return !(kDriveLettersStartAbsolutePaths && driveRoot);
 }
 
+// The local path of "file://" or "file://localhost" is empty, the process's current folder;
+// on Windows that of "file:///x" is "\\x", a folder of whichever drive is current. Both move
+// with the process, as a relative path would.
+bool dependsOnTheProcess(const std::wstring& path)
+{
+    if (path.empty())
+        return true;
+    const bool rooted = path[0] == kLocalPathSeparator && (path.size() == 1 || path[1] != kLocalPathSeparator);
+    return kRootsNeedADrive && rooted;
+}
+
 } // namespace
 
 std::wstring LANNetChannelProcessor::resolveLocalPath(Kelm::URI& location)
@@ -111,9 +122,7 @@ std::wstring LANNetChannelProcessor::resolveLocalPath(Kelm::URI& location)
 
     std::wstring path = Kelm::Transcoder::asUTF16(location.GetLocalPath());
 
-    // "file://" and "file://localhost" have an authority but no path: the empty local path
-    // would be the process's current folder too.
-    if (path.empty())
+    if (dependsOnTheProcess(path))
         raiseInvalidPath(location, "PATH_NOT_ABSOLUTE", kNotAbsoluteMessage);
 
     // A decoded %00 would cut the path short at the file system and name another object.

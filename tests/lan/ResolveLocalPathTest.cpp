@@ -97,6 +97,11 @@ const ResolutionCase kResolutionCases[] = {
     {"DriveRelativePathIsRefused", "file:C:x", nullptr, KelmOstrel::INVALID_PATH, "PATH_NOT_ABSOLUTE",
      kRelativePathRefused},
 #if defined(_WIN32)
+    // "\\x" is a folder of whichever drive is current, so it moves with the process as "x" would.
+    {"PathWithoutADriveIsRefused", "file:///x", nullptr, KelmOstrel::INVALID_PATH, "PATH_NOT_ABSOLUTE",
+     kRelativePathRefused},
+    {"RootWithoutADriveIsRefused", "file://localhost/", nullptr, KelmOstrel::INVALID_PATH, "PATH_NOT_ABSOLUTE",
+     kRelativePathRefused},
     {"EncodedBackslashIsRefused", "..%5Ca.txt", nullptr, KelmOstrel::INVALID_PATH, "PATH_SEGMENT_NOT_A_NAME",
      kSegmentRefused},
 #else
