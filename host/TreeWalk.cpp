@@ -95,6 +95,18 @@ std::string reasonToSkipLink(const LocalLinkInfo& link, bool listedAsFolder)
 }
 
 const char* const kLinkAtDestination = "a link is in its place at the destination, which walks do not write through";
+const char* const kSpecialAtDestination =
+    "a pipe or device is in its place at the destination, which walks do not write into";
+
+// A local object that is neither a file nor a folder: opening a pipe for writing waits for
+// a reader, and a device has no end.
+bool isSpecialLocalObject(const std::filesystem::path& path)
+{
+    std::error_code error;
+    std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
+    return !error && std::filesystem::exists(status) && status.type() != std::filesystem::file_type::regular
+        && status.type() != std::filesystem::file_type::directory;
+}
 
 void getFolder(Session& session, const Kelm::URI& source, const std::filesystem::path& destination,
                const std::string& label, std::ostream& warnings)
@@ -110,6 +122,8 @@ void getFolder(Session& session, const Kelm::URI& source, const std::filesystem:
             skipped(warnings, shownOnSite(session, child), reason);
         else if (localLinkInfo(local).isLink)
             skipped(warnings, shownOnSite(session, child), kLinkAtDestination);
+        else if (isSpecialLocalObject(local))
+            skipped(warnings, shownOnSite(session, child), kSpecialAtDestination);
         else if (entry.isFolder)
             getFolder(session, child, local, joined(label, entry.name), warnings);
         else

@@ -14,6 +14,7 @@ import re
 import select
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -382,6 +383,18 @@ class RecursiveTest(FolderTest):
         self.assertSucceeds(self.ostrel("rm", "-r", "target"))
         self.assertFalse(os.path.exists(self.path("target")))
         self.assertEqual(tree(self.path("src")), original)
+
+    @linux_only("Wine cannot look at a Unix pipe (code 87), so the walk stops there instead")
+    def test_recursive_get_skips_a_pipe_in_the_place_of_a_file_at_its_destination(self):
+        # Opening a pipe for writing waits for a reader: the walk would hang on it.
+        os.makedirs(self.path("got/sub"))
+        os.mkfifo(self.path("got/sub/b.bin"))
+        result = self.ostrel("get", "-r", "sub", "got", timeout=20)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(error_lines(result.stderr),
+                         ["ostrel: skipped %s: a pipe or device is in its place at the destination, which walks do "
+                          "not write into" % file_uri(self.path("sub/b.bin"))])
+        self.assertTrue(stat.S_ISFIFO(os.lstat(self.path("got/sub/b.bin")).st_mode))
 
     @linux_only("Wine grants every access; refused access is tested on Linux")
     def test_recursive_get_stops_at_the_first_error_and_keeps_what_was_complete(self):
