@@ -11,9 +11,9 @@ namespace OstrelClient {
 // by their local paths.
 struct LocalLinkInfo {
     bool isLink = false;
-    // Removing it would remove what it leads to, not the link: Wine shows a Unix link as a
-    // reparse point of no kind, or not at all, and its DeleteFileW and RemoveDirectoryW act
-    // on the target.
+    // Removing or moving it would remove or move what it leads to, not the link: Wine shows a
+    // Unix link as a reparse point of no kind, or not at all, and its DeleteFileW,
+    // RemoveDirectoryW and MoveFileW act on the target.
     bool removalReachesTarget = false;
     // Removed as a folder: on POSIX when its target is one, on Windows when the link itself
     // is marked as one (as a directory link is, also when it dangles).

@@ -64,6 +64,16 @@ void checkRemovalStaysOnLink(Session& session, const Kelm::URI& location, const 
                                 "instead; remove the link with the system's own tools");
 }
 
+void checkMoveStaysOnLink(Session& session, const Kelm::URI& location, const LocalLinkInfo& link)
+{
+    // The system that follows a link when removing it follows it when moving it too.
+    if (link.removalReachesTarget)
+        throw clientError(KelmOstrel::NOT_SUPPORTED,
+                          "not moving " + shownLocation(resolvedOnSite(session, location))
+                              + ": it is a link that this system follows when moving, so its target would move "
+                                "instead; move the link with the system's own tools");
+}
+
 void removeSiteLink(Session& session, const Kelm::URI& location, const LocalLinkInfo& link)
 {
     checkRemovalStaysOnLink(session, location, link);

@@ -471,6 +471,20 @@ class LinksTest(FolderTest):
                 self.assertSucceeds(result)
                 self.assertFalse(os.path.lexists(self.path("site/sub/" + name)))
 
+    def test_mv_of_a_link_moves_only_the_link(self):
+        # Wine's MoveFileW moved the target of a Unix link instead, out of its folder.
+        for name, target in (("to-file", "../../outside/o.txt"), ("link", "../../outside")):
+            result = self.in_site("mv", "sub/" + name, "sub/moved-" + name)
+            self.assertOutsideUntouched()
+            if on_windows():
+                self.assertFailsWith(result, "NOT_SUPPORTED", "link")
+                self.assertEqual(os.readlink(self.path("site/sub/" + name)), target)
+                self.assertFalse(os.path.lexists(self.path("site/sub/moved-" + name)))
+            else:
+                self.assertSucceeds(result)
+                self.assertEqual(os.readlink(self.path("site/sub/moved-" + name)), target)
+                self.assertFalse(os.path.lexists(self.path("site/sub/" + name)))
+
     def test_recursive_copies_skip_links_to_folders_with_a_note(self):
         site = "file:///Z:" if on_windows() else "file://"
         notes = ["ostrel: skipped %s%s/site/sub/%s: a link to a folder, which walks do not follow"
