@@ -26,6 +26,12 @@ struct LocalLinkInfo {
 // OstrelException when the object cannot be looked at.
 LocalLinkInfo localLinkInfo(const std::filesystem::path& path);
 
+// The absolute path by which the system reaches `path`, the links of every component
+// followed; where the object is missing, that of the nearest folder that exists with the
+// rest as written. Empty when the system cannot say. For comparisons: on Windows the
+// result may be in upper case.
+std::filesystem::path withLinksFollowed(const std::filesystem::path& path);
+
 } // namespace OstrelClient
 
 #endif

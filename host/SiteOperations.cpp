@@ -12,6 +12,17 @@ namespace OstrelClient {
 using KelmOstrel::NetChannelListener;
 using KelmOstrel::OstrelException;
 
+namespace {
+
+// The same file by its path or as the same object: through a link, or a second hard link.
+bool sameLocalObject(const std::filesystem::path& first, const std::filesystem::path& second)
+{
+    std::error_code error;
+    return sameLocalPath(first, second) || (std::filesystem::equivalent(first, second, error) && !error);
+}
+
+} // namespace
+
 bool isSiteFolder(Session& session, const Kelm::URI& location)
 {
     bool exists = false;
@@ -116,7 +127,7 @@ void putFile(Session& session, const std::filesystem::path& source, const Kelm::
              const std::string& label)
 {
     std::filesystem::path target = siteLocalPath(session, destination);
-    if (!target.empty() && sameLocalPath(source, target))
+    if (!target.empty() && sameLocalObject(source, target))
         throw clientError(KelmOstrel::INVALID_ARGUMENT,
                           "cannot send " + utf8Path(source) + " onto itself: " + shownLocation(destination));
     LocalInput input(source);
@@ -143,7 +154,7 @@ void copyFile(Session& session, const Kelm::URI& from, const Kelm::URI& to, cons
     Kelm::URI absoluteTo = resolvedOnSite(session, to);
     bool same = absoluteFrom == absoluteTo;
     if (!same && absoluteFrom.HasScheme("file") && absoluteTo.HasScheme("file"))
-        same = sameLocalPath(localPath(absoluteFrom.GetLocalPath()), localPath(absoluteTo.GetLocalPath()));
+        same = sameLocalObject(localPath(absoluteFrom.GetLocalPath()), localPath(absoluteTo.GetLocalPath()));
     // Both files are opened at once, the copy first emptied: a copy onto itself loses the file.
     if (same)
         throw clientError(KelmOstrel::INVALID_ARGUMENT, "cannot copy a file onto itself: " + shownLocation(absoluteFrom));

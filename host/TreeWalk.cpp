@@ -253,6 +253,19 @@ bool isWithin(const Kelm::URI& location, const Kelm::URI& folder)
         && isSameOrInside(localPath(location.GetLocalPath()), localPath(folder.GetLocalPath()));
 }
 
+// Whether a copy made at `destination` would land in `source` itself, also where a link in
+// one of their folders leads there: the walk would copy its own copies until the path is
+// too long.
+bool copiesIntoItself(const std::filesystem::path& destination, const std::filesystem::path& source)
+{
+    if (isSameOrInside(destination, source))
+        return true;
+    std::filesystem::path followedDestination = withLinksFollowed(destination);
+    std::filesystem::path followedSource = withLinksFollowed(source);
+    return !followedDestination.empty() && !followedSource.empty()
+        && isSameOrInside(followedDestination, followedSource);
+}
+
 } // namespace
 
 void getTree(Session& session, const Kelm::URI& source, const std::filesystem::path& destination,
@@ -263,7 +276,7 @@ void getTree(Session& session, const Kelm::URI& source, const std::filesystem::p
     refuseLocalLink(destination.parent_path(), "the destination folder");
     refuseLocalLink(destination, "the destination");
     std::filesystem::path sourcePath = siteLocalPath(session, source);
-    if (!sourcePath.empty() && isSameOrInside(destination, sourcePath))
+    if (!sourcePath.empty() && copiesIntoItself(destination, sourcePath))
         throw clientError(KelmOstrel::INVALID_ARGUMENT,
                           "cannot copy " + shownLocation(source) + " into itself: " + utf8Path(destination));
     getFolder(session, source, destination, lastName(resolvedOnSite(session, source)), warnings);
@@ -276,7 +289,7 @@ void putTree(Session& session, const std::filesystem::path& source, const Kelm::
     refuseLinkedFolder(session, parentLocation(resolvedOnSite(session, destination)), "the destination folder");
     refuseLinkedFolder(session, destination, "the destination");
     std::filesystem::path destinationPath = siteLocalPath(session, destination);
-    if (!destinationPath.empty() && isSameOrInside(destinationPath, source))
+    if (!destinationPath.empty() && copiesIntoItself(destinationPath, source))
         throw clientError(KelmOstrel::INVALID_ARGUMENT,
                           "cannot copy " + utf8Path(source) + " into itself: " + shownLocation(destination));
     putFolder(session, source, destination, exclusive, warnings, utf8Path(source.filename()));
@@ -290,7 +303,10 @@ void copyTree(Session& session, const Kelm::URI& from, const Kelm::URI& to, std:
     refuseLinkedFolder(session, from, "the folder");
     refuseLinkedFolder(session, parentLocation(absoluteTo), "the destination folder");
     refuseLinkedFolder(session, to, "the destination");
-    if (isWithin(absoluteTo, absoluteFrom))
+    bool intoItself = isWithin(absoluteTo, absoluteFrom)
+        || (absoluteTo.HasScheme("file") && absoluteFrom.HasScheme("file")
+            && copiesIntoItself(localPath(absoluteTo.GetLocalPath()), localPath(absoluteFrom.GetLocalPath())));
+    if (intoItself)
         throw clientError(KelmOstrel::INVALID_ARGUMENT,
                           "cannot copy " + shownLocation(absoluteFrom) + " into itself: " + shownLocation(absoluteTo));
     copyFolder(session, from, to, lastName(absoluteFrom), warnings);

@@ -558,6 +558,29 @@ class LinksTest(FolderTest):
         self.assertOutsideUntouched()
         self.assertEqual(os.readlink(self.path("got/sub")), "../outside")
 
+    def test_a_copy_onto_itself_through_a_link_or_a_second_name_is_refused(self):
+        # Sent through a local link to it, or a hard link, the site's file was emptied.
+        os.makedirs(self.path("local"))
+        os.symlink("../site/top.txt", self.path("local/link-to-top"))
+        os.link(self.path("site/top.txt"), self.path("local/top-again"))
+        for name in ("link-to-top", "top-again"):
+            self.assertFailsWith(self.in_site("put", native(self.path("local/" + name)), "top.txt"),
+                                 "INVALID_ARGUMENT", "onto itself")
+            self.assertEqual(read(self.path("site/top.txt")), b"top\n")
+
+    def test_a_walk_into_its_own_folder_through_a_link_is_refused(self):
+        # Each walk copies into a folder of what it copies, reached through a link higher up:
+        # the copies went on until the path was too long.
+        os.makedirs(self.path("site/sub/y"))
+        os.symlink("site/sub", self.path("to-sub"))
+        os.symlink(".", self.path("site/here"))
+        before = tree(self.path("site"))
+        for args in (["get", "-r", "sub", native(self.path("to-sub/y")) + ("\\" if on_windows() else "/")],
+                     ["put", "-r", native(self.path("to-sub")), "sub/y/copy"],
+                     ["cp", "-r", "sub", "here/sub/y/copy"]):
+            self.assertFailsWith(self.in_site(*args), "INVALID_ARGUMENT", "into itself")
+            self.assertEqual(tree(self.path("site")), before, args)
+
     def test_get_never_writes_through_or_over_a_planted_partial_file(self):
         write(self.path("site/user.txt"), b"received\n")
         write(self.path("out/user.txt.ostrel-partial"), b"the user's own\n")
