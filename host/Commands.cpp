@@ -6,6 +6,7 @@
 #include "host/Locations.h"
 #include "host/Session.h"
 #include "host/SiteOperations.h"
+#include "host/StandardInput.h"
 #include "host/TimeFormat.h"
 #include "host/TreeWalk.h"
 
@@ -185,7 +186,7 @@ void putCommand(Context& c)
         if (a.recursive)
             throw clientError(KelmOstrel::INVALID_ARGUMENT, "a folder cannot be read from standard input");
         Kelm::URI destination = siteLocation(a.destination);
-        putFromStream(c.session, std::cin, destination, a.exclusive, lastName(resolvedOnSite(c.session, destination)));
+        putFromStream(c.session, StandardInput::stream(), destination, a.exclusive, lastName(resolvedOnSite(c.session, destination)));
         return;
     }
     std::filesystem::path source = localArgument(a.source);

@@ -3,23 +3,13 @@
 #include "host/ErrorReport.h"
 #include "host/LocalPath.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <random>
 
 namespace OstrelClient {
 
-using KelmOstrel::ErrorCategory;
-
 namespace {
-
-// errno after a failed stream open; the C libraries of both platforms set it.
-std::error_code lastErrno(std::errc fallback)
-{
-    int code = errno;
-    return code != 0 ? std::error_code(code, std::generic_category()) : std::make_error_code(fallback);
-}
 
 // 64 bits nobody can guess, as 16 hexadecimal digits.
 std::string randomSuffix()
@@ -50,54 +40,32 @@ std::filesystem::path partialPath(const std::filesystem::path& destination)
 
 } // namespace
 
-ErrorCategory localErrorCategory(const std::error_code& error)
+KelmOstrel::OstrelException localError(const std::string& what, const std::filesystem::path& path,
+                                       const SystemError& error)
 {
-    struct Row {
-        std::errc condition;
-        ErrorCategory category;
-    };
-    static const Row rows[] = {
-        {std::errc::no_such_file_or_directory, KelmOstrel::NOT_FOUND},
-        {std::errc::permission_denied, KelmOstrel::PERMISSION_DENIED},
-        {std::errc::operation_not_permitted, KelmOstrel::PERMISSION_DENIED},
-        {std::errc::read_only_file_system, KelmOstrel::PERMISSION_DENIED},
-        {std::errc::file_exists, KelmOstrel::ALREADY_EXISTS},
-        {std::errc::is_a_directory, KelmOstrel::NOT_A_FILE},
-        {std::errc::not_a_directory, KelmOstrel::NOT_A_DIRECTORY},
-        {std::errc::directory_not_empty, KelmOstrel::DIRECTORY_NOT_EMPTY},
-        {std::errc::no_space_on_device, KelmOstrel::NO_SPACE},
-        {std::errc::filename_too_long, KelmOstrel::INVALID_PATH},
-        {std::errc::invalid_argument, KelmOstrel::INVALID_PATH},
-        {std::errc::too_many_files_open, KelmOstrel::OUT_OF_RESOURCES},
-        {std::errc::not_enough_memory, KelmOstrel::OUT_OF_RESOURCES},
-        {std::errc::device_or_resource_busy, KelmOstrel::IN_USE},
-        {std::errc::text_file_busy, KelmOstrel::IN_USE},
-    };
-    for (const Row& row : rows)
-        if (error == row.condition)
-            return row.category;
-    return KelmOstrel::IO_ERROR;
+    return clientError(error.category, what + " " + utf8Path(path), error.text, error.code);
 }
 
 KelmOstrel::OstrelException localError(const std::string& what, const std::filesystem::path& path,
                                        const std::error_code& error)
 {
-    return clientError(localErrorCategory(error), what + " " + utf8Path(path), error.message(), error.value());
+    return localError(what, path, systemError(error));
 }
 
 LocalInput::LocalInput(const std::filesystem::path& path) : filePath(path)
 {
     std::error_code error;
     std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found)
-        throw localError("cannot open local file", path, std::make_error_code(std::errc::no_such_file_or_directory));
     // Opening a folder for reading succeeds on POSIX; only the first read would fail.
     if (status.type() == std::filesystem::file_type::directory)
         throw localError("cannot read a local folder as a file:", path, std::make_error_code(std::errc::is_a_directory));
-    errno = 0;
-    file.open(path, std::ios::in | std::ios::binary);
-    if (!file.is_open())
-        throw localError("cannot open local file", path, lastErrno(std::errc::permission_denied));
+    if (!buffer.open(path))
+        throw localError("cannot open local file", path, buffer.failure());
+}
+
+KelmOstrel::OstrelException LocalInput::readFailure() const
+{
+    return localError("cannot read local file", filePath, buffer.failure());
 }
 
 LocalOutput::LocalOutput(const std::filesystem::path& destination) : destinationPath(destination), file(&buffer)
@@ -151,6 +119,11 @@ void LocalOutput::commit()
             throw localError("cannot give the received file its name", destinationPath, error);
     }
     committed = true;
+}
+
+KelmOstrel::OstrelException LocalOutput::writeFailure() const
+{
+    return localError("cannot write local file", destinationPath, buffer.writeError());
 }
 
 void ensureLocalFolder(const std::filesystem::path& path)

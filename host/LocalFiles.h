@@ -1,12 +1,14 @@
 #ifndef OSTREL_HOST_LOCALFILES_H
 #define OSTREL_HOST_LOCALFILES_H
 
+#include "host/LocalReadBuffer.h"
 #include "host/LocalWriteBuffer.h"
+#include "host/SystemError.h"
 
 #include <OstrelLAN/OstrelException.h>
 
 #include <filesystem>
-#include <fstream>
+#include <istream>
 #include <ostream>
 #include <system_error>
 
@@ -22,9 +24,14 @@ public:
     std::istream& stream() { return file; }
     const std::filesystem::path& path() const { return filePath; }
 
+    // After a request that read it has failed: the read's failure, if that was the cause.
+    bool readFailed() const { return buffer.failed(); }
+    KelmOstrel::OstrelException readFailure() const;
+
 private:
     std::filesystem::path filePath;
-    std::ifstream file;
+    LocalReadBuffer buffer;
+    std::istream file{&buffer};
 };
 
 // A local file being written. Its bytes go to a partial file beside it that takes the
@@ -45,6 +52,10 @@ public:
     // Closes the file and gives it its name; throws when either fails.
     void commit();
 
+    // After a request that wrote it has failed: the write's failure, if that was the cause.
+    bool writeFailed() const { return static_cast<bool>(buffer.writeError()); }
+    KelmOstrel::OstrelException writeFailure() const;
+
 private:
     std::filesystem::path destinationPath;
     std::filesystem::path writtenPath;
@@ -53,10 +64,9 @@ private:
     bool committed = false;
 };
 
-// The category of a local failure.
-KelmOstrel::ErrorCategory localErrorCategory(const std::error_code& error);
-
-// A local failure, for the file named.
+// A local failure, for the file named, with the system's category, code and text.
+KelmOstrel::OstrelException localError(const std::string& what, const std::filesystem::path& path,
+                                       const SystemError& error);
 KelmOstrel::OstrelException localError(const std::string& what, const std::filesystem::path& path,
                                        const std::error_code& error);
 

@@ -97,7 +97,8 @@ std::string ProgressMeter::line(Clock::time_point now) const
 {
     double scale = units == ProgressUnits::CopiedBytes ? 0.5 : 1.0;
     double shownDone = done * scale;
-    double shownTotal = total < 0.0 ? -1.0 : total * scale;
+    // A source that grows during the copy passes its first size: the total grows with it.
+    double shownTotal = total < 0.0 ? -1.0 : std::max(total * scale, shownDone);
     double seconds = std::chrono::duration<double>(now - started).count();
     double rate = seconds > 0.0 ? shownDone / seconds : 0.0;
     bool withBar = units != ProgressUnits::Entries && shownTotal >= 0.0;

@@ -4,6 +4,7 @@
 #include "host/Console.h"
 #include "host/Interruption.h"
 #include "host/Locations.h"
+#include "host/StandardInput.h"
 
 #include <iostream>
 
@@ -68,6 +69,9 @@ void Session::runObserved(const std::string& label, ProgressUnits units,
         bool ended = listener.waitForEnd(kTick);
         if (!ended && !abortRequested && Interruption::requested()) {
             channelObject->Abort();
+            // After the Abort, so that a transfer waiting on its input ends as aborted, not
+            // as a failed stream.
+            StandardInput::giveUp();
             abortRequested = true;
         }
         unsigned long notifications = listener.progressNotifications();

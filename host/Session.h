@@ -45,6 +45,10 @@ public:
     void runObserved(const std::string& label, ProgressUnits units,
                      const std::function<void(KelmOstrel::NetChannelListener*)>& submit);
 
+    // Progress notifications of the last request run through runObserved: the channel gives
+    // the first once the request has opened what it works on.
+    unsigned long progressNotifications() const { return listener.progressNotifications(); }
+
     // GetDirListing with details (detail 1) or names only, observed like a transfer.
     KelmOstrel::DirListing list(const Kelm::URI& folder, bool details);
 

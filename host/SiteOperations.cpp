@@ -6,6 +6,10 @@
 #include "host/LocalPath.h"
 #include "host/Locations.h"
 #include "host/Session.h"
+#include "host/StandardInput.h"
+#include "host/TransferOutcome.h"
+
+#include <cstdint>
 
 namespace OstrelClient {
 
@@ -19,6 +23,62 @@ bool sameLocalObject(const std::filesystem::path& first, const std::filesystem::
 {
     std::error_code error;
     return sameLocalPath(first, second) || (std::filesystem::equivalent(first, second, error) && !error);
+}
+
+// How much of a source stream the channel took: whether it read to the end, and how many
+// bytes that was when the stream can tell (-1 when it cannot).
+struct SourceConsumption {
+    bool whole = false;
+    std::int64_t bytes = -1;
+};
+
+SourceConsumption consumptionOf(std::istream& source)
+{
+    SourceConsumption consumption;
+    consumption.whole = source.eof() && !source.bad();
+    if (consumption.whole) {
+        source.clear();
+        std::istream::pos_type position = source.tellg();
+        if (position != std::istream::pos_type(-1))
+            consumption.bytes = static_cast<std::int64_t>(position);
+    }
+    return consumption;
+}
+
+// Asks the site what a failed transfer left at `destination`. `opened`: the request got as
+// far as its first progress notification, which the channel gives once the destination is
+// open. An aborted transfer whose source was read to the end and whose destination holds
+// every byte of it had completed.
+DestinationAfterFailure destinationAfter(Session& session, const OstrelException& error, const Kelm::URI& destination,
+                                         bool opened, SourceConsumption source)
+{
+    if (!opened)
+        return DestinationAfterFailure::Untouched;
+    try {
+        bool exists = false;
+        session.channel().FileNameExists(destination, exists);
+        if (!exists)
+            return DestinationAfterFailure::Gone;
+        if (error.category != KelmOstrel::ABORTED || !source.whole)
+            return DestinationAfterFailure::Incomplete;
+        if (source.bytes < 0)
+            return DestinationAfterFailure::Whole;
+        std::uint64_t size = 0;
+        session.channel().GetFileSize(destination, size);
+        return size == static_cast<std::uint64_t>(source.bytes) ? DestinationAfterFailure::Whole
+                                                                : DestinationAfterFailure::Incomplete;
+    } catch (const OstrelException&) {
+        return DestinationAfterFailure::Unknown;
+    }
+}
+
+// The failure of a transfer onto the site, with what it left at its destination.
+OstrelException transferFailure(Session& session, const OstrelException& error, const Kelm::URI& destination,
+                                SourceConsumption source)
+{
+    bool opened = session.progressNotifications() > 0;
+    DestinationAfterFailure state = destinationAfter(session, error, destination, opened, source);
+    return reportedTransferFailure(error, state, shownLocation(resolvedOnSite(session, destination)));
 }
 
 } // namespace
@@ -107,10 +167,9 @@ void getFile(Session& session, const Kelm::URI& source, const std::filesystem::p
     try {
         getToStream(session, source, output.stream(), label);
     } catch (const OstrelException& error) {
-        // The channel can only say that the stream failed; the client knows which file. (The
-        // system's reason stayed on the worker thread that wrote.)
-        if (error.category == KelmOstrel::STREAM_ERROR && output.stream().fail())
-            throw clientError(KelmOstrel::STREAM_ERROR, "cannot write local file " + utf8Path(destination));
+        // The channel can only say that the stream failed; the local file knows why.
+        if (error.category == KelmOstrel::STREAM_ERROR && output.writeFailed())
+            throw output.writeFailure();
         throw;
     }
     output.commit();
@@ -123,6 +182,18 @@ void getToStream(Session& session, const Kelm::URI& source, std::ostream& destin
     });
 }
 
+namespace {
+
+void runPut(Session& session, std::istream& source, const Kelm::URI& destination, bool exclusive,
+            const std::string& label)
+{
+    session.runObserved(label, ProgressUnits::Bytes, [&](NetChannelListener* listener) {
+        session.channel().PutData(source, destination, exclusive, listener, true);
+    });
+}
+
+} // namespace
+
 void putFile(Session& session, const std::filesystem::path& source, const Kelm::URI& destination, bool exclusive,
              const std::string& label)
 {
@@ -132,20 +203,28 @@ void putFile(Session& session, const std::filesystem::path& source, const Kelm::
                           "cannot send " + utf8Path(source) + " onto itself: " + shownLocation(destination));
     LocalInput input(source);
     try {
-        putFromStream(session, input.stream(), destination, exclusive, label);
+        runPut(session, input.stream(), destination, exclusive, label);
     } catch (const OstrelException& error) {
-        if (error.category == KelmOstrel::STREAM_ERROR && input.stream().bad())
-            throw clientError(KelmOstrel::STREAM_ERROR, "cannot read local file " + utf8Path(source));
-        throw;
+        // The channel can only say that the stream failed; the local file knows why.
+        OstrelException cause = error.category == KelmOstrel::STREAM_ERROR && input.readFailed()
+            ? input.readFailure()
+            : error;
+        throw transferFailure(session, cause, destination, consumptionOf(input.stream()));
     }
 }
 
 void putFromStream(Session& session, std::istream& source, const Kelm::URI& destination, bool exclusive,
                    const std::string& label)
 {
-    session.runObserved(label, ProgressUnits::Bytes, [&](NetChannelListener* listener) {
-        session.channel().PutData(source, destination, exclusive, listener, true);
-    });
+    try {
+        runPut(session, source, destination, exclusive, label);
+    } catch (const OstrelException& error) {
+        OstrelException cause = error;
+        if (error.category == KelmOstrel::STREAM_ERROR && &source == &StandardInput::stream() && StandardInput::failed())
+            cause = clientError(StandardInput::failure().category, "cannot read standard input",
+                                StandardInput::failure().text, StandardInput::failure().code);
+        throw transferFailure(session, cause, destination, consumptionOf(source));
+    }
 }
 
 void copyFile(Session& session, const Kelm::URI& from, const Kelm::URI& to, const std::string& label)
@@ -158,9 +237,23 @@ void copyFile(Session& session, const Kelm::URI& from, const Kelm::URI& to, cons
     // Both files are opened at once, the copy first emptied: a copy onto itself loses the file.
     if (same)
         throw clientError(KelmOstrel::INVALID_ARGUMENT, "cannot copy a file onto itself: " + shownLocation(absoluteFrom));
-    session.runObserved(label, ProgressUnits::CopiedBytes, [&](NetChannelListener* listener) {
-        session.channel().RemoteCopy(from, to, listener, true);
-    });
+    try {
+        session.runObserved(label, ProgressUnits::CopiedBytes, [&](NetChannelListener* listener) {
+            session.channel().RemoteCopy(from, to, listener, true);
+        });
+    } catch (const OstrelException& error) {
+        // The whole of the source is what a completed copy holds.
+        SourceConsumption source;
+        source.whole = true;
+        try {
+            std::uint64_t size = 0;
+            session.channel().GetFileSize(from, size);
+            source.bytes = static_cast<std::int64_t>(size);
+        } catch (const OstrelException&) {
+            source.whole = false;
+        }
+        throw transferFailure(session, error, to, source);
+    }
 }
 
 void stopIfInterrupted()

@@ -23,6 +23,28 @@ void clearFailBit(std::istream& stream)
     stream.clear(stream.rdstate() & ~std::ios::failbit);
 }
 
+// Deletes the destination that a failure cut short; when it cannot be deleted, the failure
+// says which file was left incomplete, so that nobody takes it for a finished one.
+void discardAfterFailure(LocalFile& destination, const Kelm::URI& destinationUri, OstrelException& failure)
+{
+    if (!destination.Close())
+        failure.message += " The incomplete destination could not be deleted: "
+            + withoutCredentials(destinationUri).ToString(false);
+}
+
+// Runs a copy into `destination`, marked for deletion: it stays only when the copy completes.
+template <class Copy>
+void completeOrDiscard(LocalFile& destination, const Kelm::URI& destinationUri, Copy copy)
+{
+    try {
+        copy();
+    } catch (OstrelException& failure) {
+        discardAfterFailure(destination, destinationUri, failure);
+        throw;
+    }
+    destination.SetDeleteOnClose(false);
+}
+
 } // namespace
 
 void LANNetChannelProcessor::GetData(const Kelm::URI& source, std::ostream& destination, NetChannelListener*, bool)
@@ -58,48 +80,48 @@ void LANNetChannelProcessor::PutData(std::istream& source, const Kelm::URI& dest
 
     LocalFile file(this, &destinationUri, LocalFile::OpenWrite, exclusive);
     file.SetDeleteOnClose(true);
-
-    double total = -1.0;
-    const std::istream::pos_type start = source.tellg();
-    if (start != std::istream::pos_type(-1)) {
-        source.seekg(0, std::ios::end);
-        const std::istream::pos_type end = source.tellg();
-        if (end != std::istream::pos_type(-1)) {
-            source.seekg(start);
-            // Copying from anywhere but the start would store the wrong bytes as a success.
-            if (source.fail())
-                raiseError(STREAM_ERROR, destinationUri, "istream error. URI likely irrelevant.");
-            total = static_cast<double>(end - start);
+    completeOrDiscard(file, destinationUri, [&, this] {
+        double total = -1.0;
+        const std::istream::pos_type start = source.tellg();
+        if (start != std::istream::pos_type(-1)) {
+            source.seekg(0, std::ios::end);
+            const std::istream::pos_type end = source.tellg();
+            if (end != std::istream::pos_type(-1)) {
+                source.seekg(start);
+                // Copying from anywhere but the start would store the wrong bytes as a success.
+                if (source.fail())
+                    raiseError(STREAM_ERROR, destinationUri, "istream error. URI likely irrelevant.");
+                total = static_cast<double>(end - start);
+            }
         }
-    }
-    clearFailBit(source);
+        clearFailBit(source);
 
-    double done = 0.0;
-    char buffer[TransferBlockSize];
-    std::uint32_t pendingOffset = 0;
-    std::uint32_t pendingCount = 0;
-    do {
-        ReportProgress(done, total);
-        if (pendingCount == 0 && !source.eof()) {
-            source.read(buffer, TransferBlockSize);
-            pendingOffset = 0;
-            pendingCount = static_cast<std::uint32_t>(source.gcount());
-            // A short last block sets both bits; only the end counts then, not a failure.
-            if (source.fail() && source.eof())
-                clearFailBit(source);
-        }
-        if (pendingCount != 0) {
-            std::uint32_t written = 0;
-            file.Write(buffer + pendingOffset, pendingCount, written);
-            pendingOffset += written;
-            pendingCount -= written;
-            done += written;
-        }
-    } while (source.good() || pendingCount != 0);
+        double done = 0.0;
+        char buffer[TransferBlockSize];
+        std::uint32_t pendingOffset = 0;
+        std::uint32_t pendingCount = 0;
+        do {
+            ReportProgress(done, total);
+            if (pendingCount == 0 && !source.eof()) {
+                source.read(buffer, TransferBlockSize);
+                pendingOffset = 0;
+                pendingCount = static_cast<std::uint32_t>(source.gcount());
+                // A short last block sets both bits; only the end counts then, not a failure.
+                if (source.fail() && source.eof())
+                    clearFailBit(source);
+            }
+            if (pendingCount != 0) {
+                std::uint32_t written = 0;
+                file.Write(buffer + pendingOffset, pendingCount, written);
+                pendingOffset += written;
+                pendingCount -= written;
+                done += written;
+            }
+        } while (source.good() || pendingCount != 0);
 
-    if (source.fail())
-        raiseError(STREAM_ERROR, destinationUri, "istream error. URI likely irrelevant.");
-    file.SetDeleteOnClose(false);
+        if (source.fail())
+            raiseError(STREAM_ERROR, destinationUri, "istream error. URI likely irrelevant.");
+    });
 }
 
 void LANNetChannelProcessor::RemoteCopy(const Kelm::URI& from, const Kelm::URI& to, NetChannelListener*, bool)
@@ -111,32 +133,33 @@ void LANNetChannelProcessor::RemoteCopy(const Kelm::URI& from, const Kelm::URI& 
     LocalFile destination(this, &destinationUri, LocalFile::OpenWrite, false, &source);
     destination.SetDeleteOnClose(true);
 
-    // Each byte is counted twice, once read and once written.
-    const std::uint64_t size = source.Size();
-    const double total = size == LocalFile::kSizeUnknown ? -1.0 : 2.0 * static_cast<double>(size);
-    double done = 0.0;
-    char buffer[TransferBlockSize];
-    std::uint32_t pendingOffset = 0;
-    std::uint32_t pendingCount = 0;
-    for (;;) {
-        ReportProgress(done, total);
-        if (pendingCount == 0) {
-            std::uint32_t bytesRead = 0;
-            source.Read(buffer, TransferBlockSize, bytesRead);
-            if (bytesRead == 0)
-                break;
-            done += bytesRead;
+    completeOrDiscard(destination, destinationUri, [&, this] {
+        // Each byte is counted twice, once read and once written.
+        const std::uint64_t size = source.Size();
+        const double total = size == LocalFile::kSizeUnknown ? -1.0 : 2.0 * static_cast<double>(size);
+        double done = 0.0;
+        char buffer[TransferBlockSize];
+        std::uint32_t pendingOffset = 0;
+        std::uint32_t pendingCount = 0;
+        for (;;) {
             ReportProgress(done, total);
-            pendingOffset = 0;
-            pendingCount = bytesRead;
+            if (pendingCount == 0) {
+                std::uint32_t bytesRead = 0;
+                source.Read(buffer, TransferBlockSize, bytesRead);
+                if (bytesRead == 0)
+                    break;
+                done += bytesRead;
+                ReportProgress(done, total);
+                pendingOffset = 0;
+                pendingCount = bytesRead;
+            }
+            std::uint32_t written = 0;
+            destination.Write(buffer + pendingOffset, pendingCount, written);
+            pendingOffset += written;
+            pendingCount -= written;
+            done += written;
         }
-        std::uint32_t written = 0;
-        destination.Write(buffer + pendingOffset, pendingCount, written);
-        pendingOffset += written;
-        pendingCount -= written;
-        done += written;
-    }
-    destination.SetDeleteOnClose(false);
+    });
 }
 
 } // namespace KelmOstrel

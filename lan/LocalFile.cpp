@@ -20,9 +20,11 @@ OpenParameters openParameters(LocalFile::OpenMode mode, bool exclusive)
 {
     if (mode == LocalFile::OpenRead)
         return OpenParameters{GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING};
+    // DELETE, so that a failed transfer can delete the file through this very handle. Not
+    // sharing delete access keeps others from renaming or deleting it while it is written.
     if (!exclusive)
-        return OpenParameters{GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS};
-    return OpenParameters{GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW};
+        return OpenParameters{GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS};
+    return OpenParameters{GENERIC_WRITE | DELETE, FILE_SHARE_READ, CREATE_NEW};
 }
 
 // Which object a handle reaches, whatever name led to it: texts cannot tell "./a", "A"
@@ -73,6 +75,27 @@ bool isRegularFile(HANDLE handle, FileIdentity& identity)
         && (identity.attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+bool markForDeletion(HANDLE handle)
+{
+    FILE_DISPOSITION_INFO disposition;
+    disposition.DeleteFile = TRUE;
+    return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
+}
+
+// For a file whose own handle could not be marked: a new handle on its path is marked
+// instead, once it is proven to reach the very object that was written.
+void markThroughNewHandle(const std::wstring& path, const FileIdentity& written)
+{
+    HANDLE reopened = CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+    if (reopened == INVALID_HANDLE_VALUE)
+        return;
+    FileIdentity found;
+    if (isRegularFile(reopened, found) && found.sameObjectAs(written))
+        markForDeletion(reopened);
+    CloseHandle(reopened);
+}
+
 } // namespace
 
 LocalFile::LocalFile(LANNetChannelProcessor* processor, Kelm::URI* fileUri, OpenMode mode, bool exclusive,
@@ -91,6 +114,15 @@ LocalFile::LocalFile(LANNetChannelProcessor* processor, Kelm::URI* fileUri, Open
     const OpenParameters open = openParameters(mode, exclusive);
     handle = CreateFileW(localPath.c_str(), open.access, open.share, nullptr, open.disposition,
                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    // A file that someone else holds open without delete sharing, or a share that grants
+    // writing but not deleting, refuses DELETE access alone; such a file is written all the
+    // same, and a failure that cannot delete it says so. Nothing was created or truncated yet.
+    if (handle == INVALID_HANDLE_VALUE && (open.access & DELETE) != 0) {
+        const DWORD refusal = GetLastError();
+        if (refusal == ERROR_SHARING_VIOLATION || refusal == ERROR_ACCESS_DENIED)
+            handle = CreateFileW(localPath.c_str(), open.access & ~static_cast<DWORD>(DELETE), open.share, nullptr,
+                                 open.disposition, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    }
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD win32Code = GetLastError();
         raiseWin32Error(win32Code, *fileUri, "", isDirectoryForFileOp(win32Code, localPath.c_str()));
@@ -99,16 +131,26 @@ LocalFile::LocalFile(LANNetChannelProcessor* processor, Kelm::URI* fileUri, Open
 
 LocalFile::~LocalFile()
 {
+    Close();
+}
+
+bool LocalFile::Close()
+{
     if (handle == INVALID_HANDLE_VALUE)
-        return;
-    FileIdentity opened;
-    const bool removable = deleteOnClose && isRegularFile(handle, opened);
+        return true;
+    FileIdentity written;
+    const bool removable = deleteOnClose && isRegularFile(handle, written);
+    const bool marked = removable && markForDeletion(handle);
     CloseHandle(handle);
-    // Delete only while the path still names the file that was written: another process
-    // may have put something else there meanwhile.
+    handle = INVALID_HANDLE_VALUE;
+    if (!removable)
+        return true;
+    // Some file systems refuse to delete through a handle, or to delete a file still open:
+    // by now it is closed.
+    if (!marked)
+        markThroughNewHandle(localPath, written);
     FileIdentity current;
-    if (removable && readPathIdentity(localPath, current) && current.sameObjectAs(opened))
-        DeleteFileW(localPath.c_str());
+    return !(readPathIdentity(localPath, current) && current.sameObjectAs(written));
 }
 
 void LocalFile::Read(void* buffer, std::uint32_t count, std::uint32_t& bytesRead)

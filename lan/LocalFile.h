@@ -14,7 +14,8 @@ class LANNetChannelProcessor;
 
 // One open file of a data transfer. It raises every failure with the operation's working
 // copy of the URI, closes on every way out and, when asked, deletes what it wrote, so that
-// a transfer either completes or leaves no destination behind.
+// a transfer either completes or leaves no destination behind. It deletes only the object
+// that it holds open, never whatever its name reaches by then.
 class LocalFile {
 public:
     enum OpenMode {
@@ -40,6 +41,10 @@ public:
     // Never raises: kSizeUnknown when the size cannot be read.
     std::uint64_t Size() const;
     void SetDeleteOnClose(bool deleteWhenClosed);
+    // Closes the file now (the destructor does it otherwise) and, when it is marked, deletes
+    // it through its handle, so that no name that another process may have taken over meanwhile
+    // is ever deleted. False when the file was marked but still stands under its path.
+    bool Close();
 
 private:
     [[maybe_unused]] LANNetChannelProcessor* processor; // whose resolution and working directory serve the open

@@ -41,24 +41,20 @@ class RequestProcessor : public Base {
 public:
     typedef Request<Interface> RequestType;
 
-    // Starts and detaches the worker, which waits for the first request.
+    // Starts the worker, which waits for the first request.
     explicit RequestProcessor(NetChannel* owner)
         : owner(owner), monitor(), workerThread(0), lastError(UNKNOWN_ERROR), connected(false), hasError(false),
           state(RequestStateQueued), currentRequest(), progressDone(0.0), progressTotal(-1.0), statusMessage(),
           synchronousCaller(nullptr), callersInside(0)
     {
-        // Counted before it starts, so that it can never be seen ending before it began.
-        LiveWorkers::Started();
         if (kelm_pthread_create(&workerThread, nullptr, &RequestProcessor::threadEntry, this) < 0) {
-            const int createError = errno;
-            LiveWorkers::Ended();
-            errno = createError;
+            const int createError = errno; // before building the record can change it
             Exception error = engineError<Exception>(UNKNOWN_ERROR, __FILE__, __LINE__);
-            error.protocolErrorCode = errno;
+            error.protocolErrorCode = createError;
             error.message = "Failed on pthread_create. protocolErrorCode is errno.";
             throw error;
         }
-        kelm_pthread_detach(workerThread);
+        LiveWorkers::Started(workerThread);
     }
     RequestProcessor(const RequestProcessor&) = delete;
     RequestProcessor& operator=(const RequestProcessor&) = delete;
@@ -180,8 +176,7 @@ public:
         }
         Abort();
         MonitorLock lock(monitor);
-        monitor.quit = true;
-        monitor.Signal();
+        setQuit();
     }
 
     // For long operations on the worker thread: stores the figures, notifies the listener and
@@ -279,6 +274,7 @@ private:
 
     static void* threadEntry(void* processor)
     {
+        LiveWorkers::Entered();
         static_cast<RequestProcessor*>(processor)->WorkerLoop();
         LiveWorkers::Ended();
         return nullptr;
@@ -333,6 +329,14 @@ private:
     {
         if (currentRequest)
             state = RequestStateAborted;
+        setQuit();
+    }
+
+    // With the lock held, so that the worker is counted as told before it can see the flag.
+    void setQuit()
+    {
+        if (!monitor.quit)
+            LiveWorkers::Quitting();
         monitor.quit = true;
         monitor.Signal();
     }

@@ -104,6 +104,14 @@ int kelm_pthread_cond_wait(kelm_pthread_cond_t* condition, kelm_pthread_mutex_t*
     return pthread_cond_wait(&(*condition)->native, &(*mutex)->native);
 }
 
+int kelm_pthread_cond_timedwait(kelm_pthread_cond_t* condition, kelm_pthread_mutex_t* mutex,
+                                const struct timespec* deadline)
+{
+    if (!condition || !*condition || !mutex || !*mutex || !deadline)
+        return EINVAL;
+    return pthread_cond_timedwait(&(*condition)->native, &(*mutex)->native, deadline);
+}
+
 int kelm_pthread_cond_signal(kelm_pthread_cond_t* condition)
 {
     if (!condition || !*condition)

@@ -1,5 +1,6 @@
 // ReadFile, WriteFile and CloseHandle on open files.
 #include "ErrorTranslation.h"
+#include "FileDisposition.h"
 #include "Handles.h"
 #include "LastError.h"
 
@@ -124,8 +125,9 @@ BOOL WINAPI CloseHandle(HANDLE hObject)
     OpenFile* file = openFileOf(hObject);
     if (!file)
         return FALSE;
-    // Not retried on EINTR: on Linux the descriptor is released either way.
-    const bool closed = ::close(file->fd) == 0 || errno == EINTR;
+    // Not retried on EINTR: on Linux the descriptor is released either way. A file marked
+    // for deletion is deleted as its handle closes, as on Windows.
+    const bool closed = file->deletePending ? closeDeletingFile(*file) : (::close(file->fd) == 0 || errno == EINTR);
     const int closeError = errno;
     file->kind = HandleKind::Closed;
     delete file;

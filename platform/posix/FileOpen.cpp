@@ -181,6 +181,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSE
     file->canRead = wantsRead && !isDirectory;
     file->canWrite = writable && !isDirectory;
     file->isPipe = S_ISFIFO(status.mode) || S_ISSOCK(status.mode);
+    file->canDelete = (dwDesiredAccess & (DELETE | GENERIC_ALL)) != 0;
     file->hiddenName = hiddenName;
     file->linkToDirectory = S_ISLNK(status.mode) && linkLeadsToDirectory(AT_FDCWD, path.c_str());
 

@@ -27,6 +27,9 @@ struct OpenFile : HandleObject {
     bool canRead = false;
     bool canWrite = false;
     bool isPipe = false;
+    // Opened with DELETE access; and asked to delete the file when the handle closes.
+    bool canDelete = false;
+    bool deletePending = false;
     // Kept from the name it was opened under, which a descriptor no longer knows.
     bool hiddenName = false;
     // A link opened itself (FILE_FLAG_OPEN_REPARSE_POINT) that leads to a directory.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <ctime>
 #include <set>
 #include <thread>
 
@@ -132,6 +134,37 @@ TEST(ThreadLayer, DestroyReleasesTheHandleAndNullHandlesAreRefused)
     EXPECT_EQ(kelm_pthread_cond_signal(&condition), EINVAL);
     EXPECT_EQ(kelm_pthread_cond_wait(&condition, &mutex), EINVAL);
     EXPECT_LT(kelm_pthread_mutex_init(nullptr, nullptr), 0);
+}
+
+struct timespec systemTimeIn(std::chrono::milliseconds delay)
+{
+    const auto since = (std::chrono::system_clock::now() + delay).time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+    struct timespec deadline {};
+    deadline.tv_sec = static_cast<std::time_t>(seconds.count());
+    deadline.tv_nsec = static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count());
+    return deadline;
+}
+
+TEST(ThreadLayer, TimedWaitEndsAtItsDeadlineHoldingTheMutexAgain)
+{
+    kelm_pthread_mutex_t mutex = nullptr;
+    kelm_pthread_cond_t condition = nullptr;
+    ASSERT_EQ(kelm_pthread_mutex_init(&mutex, nullptr), 0);
+    ASSERT_EQ(kelm_pthread_cond_init(&condition, nullptr), 0);
+    ASSERT_EQ(kelm_pthread_mutex_lock(&mutex), 0);
+    const struct timespec passed = systemTimeIn(std::chrono::milliseconds(-1000));
+    const struct timespec soon = systemTimeIn(std::chrono::milliseconds(20));
+    EXPECT_EQ(kelm_pthread_cond_timedwait(&condition, &mutex, &passed), ETIMEDOUT);
+    int result;
+    do
+        result = kelm_pthread_cond_timedwait(&condition, &mutex, &soon);
+    while (result == 0); // a spurious wake-up
+    EXPECT_EQ(result, ETIMEDOUT);
+    EXPECT_EQ(kelm_pthread_cond_timedwait(&condition, &mutex, nullptr), EINVAL);
+    EXPECT_EQ(kelm_pthread_mutex_unlock(&mutex), 0);
+    EXPECT_EQ(kelm_pthread_cond_destroy(&condition), 0);
+    EXPECT_EQ(kelm_pthread_mutex_destroy(&mutex), 0);
 }
 
 // Two waiters block on the condition; a broadcast wakes both, a signal at least one.

@@ -360,6 +360,30 @@ TEST_F(DataTransferTest, AFileOpenedElsewhereWithoutSharingIsAnUnknownError)
     EXPECT_EQ(error.message, "Path was: " + completed("busy.bin"));
 }
 
+// A file that another program holds open without delete sharing can still be written, but a
+// failed transfer cannot delete it, and says which file it left incomplete.
+TEST_F(DataTransferTest, AFileHeldOpenWithoutDeleteSharingIsReplacedOrNamedWhenLeftIncomplete)
+{
+    folder.writeFile("held.bin", "an older file");
+    OpenWithoutDeleteSharing elsewhere(folder.path("held.bin"));
+    if (!elsewhere.held())
+        GTEST_SKIP() << "this system has no share modes";
+    std::istringstream whole("replaced");
+    channel->PutData(whole, Kelm::URI("held.bin"), false);
+    EXPECT_EQ(folder.readFile("held.bin"), "replaced");
+
+    LimitedInput buffer(patternedBytes(3 * 4096), 5000, AtLimit::Fail);
+    std::istream failing(&buffer);
+    const OstrelException error = failureOf([&] { channel->PutData(failing, Kelm::URI("held.bin"), false); });
+
+    EXPECT_EQ(error.category, STREAM_ERROR);
+    EXPECT_EQ(error.message, "istream error. URI likely irrelevant. The incomplete destination could not be deleted: "
+                                 + completed("held.bin"));
+    const std::string left = folder.readFile("held.bin");
+    EXPECT_GE(left.size(), 4096u);
+    EXPECT_TRUE(left == patternedBytes(3 * 4096).substr(0, left.size())) << "the file left is not the part written";
+}
+
 TEST_F(DataTransferTest, RemoteCopyFromAMissingSourceNeitherCreatesNorTruncatesTheDestination)
 {
     folder.writeFile("existing.bin", "keep me");

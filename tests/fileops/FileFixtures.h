@@ -28,18 +28,28 @@ void setFileTimes(const std::filesystem::path& path, std::int64_t lastWrite, std
 // system cannot tell.
 long openHandleCount();
 
-// Holds a file open without sharing, as another program might; holds nothing where the
-// system has no share modes.
+// Holds a file open for reading without sharing, as another program might; holds nothing
+// where the system has no share modes.
 class UnsharedOpen {
 public:
-    explicit UnsharedOpen(const std::filesystem::path& path);
+    explicit UnsharedOpen(const std::filesystem::path& path) : UnsharedOpen(path, false) {}
     ~UnsharedOpen();
     UnsharedOpen(const UnsharedOpen&) = delete;
     UnsharedOpen& operator=(const UnsharedOpen&) = delete;
     bool held() const { return handle != nullptr; }
 
+protected:
+    UnsharedOpen(const std::filesystem::path& path, bool sharesReadAndWrite);
+
 private:
     void* handle = nullptr;
+};
+
+// Holds a file open for reading, sharing reading and writing but not deletion, as a viewer
+// might; holds nothing where the system has no share modes.
+class OpenWithoutDeleteSharing : public UnsharedOpen {
+public:
+    explicit OpenWithoutDeleteSharing(const std::filesystem::path& path) : UnsharedOpen(path, true) {}
 };
 
 // Whether two spellings that differ only in case name the same file.

@@ -79,7 +79,7 @@ long openHandleCount()
 }
 
 // POSIX never refuses an open for another one's sake.
-UnsharedOpen::UnsharedOpen(const std::filesystem::path&) {}
+UnsharedOpen::UnsharedOpen(const std::filesystem::path&, bool) {}
 
 UnsharedOpen::~UnsharedOpen() {}
 

@@ -70,9 +70,11 @@ long openHandleCount()
     return static_cast<long>(count);
 }
 
-UnsharedOpen::UnsharedOpen(const std::filesystem::path& path)
+UnsharedOpen::UnsharedOpen(const std::filesystem::path& path, bool sharesReadAndWrite)
 {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD share = sharesReadAndWrite ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     check(file != INVALID_HANDLE_VALUE, "CreateFileW");
     handle = file;
 }

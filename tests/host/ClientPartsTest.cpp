@@ -1,6 +1,6 @@
 // The client's text-producing parts, which the end-to-end tests see only through a few
 // cases: error lines and exit codes, times, JSON text, shell words, locations and the
-// progress line.
+// progress line, what a failed transfer says of its destination, and system errors.
 
 #include "host/ErrorReport.h"
 #include "host/JsonText.h"
@@ -10,14 +10,21 @@
 #include "host/Locations.h"
 #include "host/ProgressMeter.h"
 #include "host/ShellWords.h"
+#include "host/SystemError.h"
 #include "host/TimeFormat.h"
+#include "host/TransferOutcome.h"
 
+#include "host/LocalReadBuffer.h"
 #include "support/CaughtError.h"
+#include "support/SeededBytes.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -26,6 +33,8 @@
 namespace {
 
 using namespace OstrelClient;
+using OstrelTest::TempFolder;
+using OstrelTest::seededBytes;
 using KelmOstrel::OstrelException;
 
 TEST(ClientExitCodes, EachCategoryHasItsOwnCodeAndAbortedExitsAsInterrupted)
@@ -332,6 +341,8 @@ TEST(ClientLocalOutput, AFailedWriteIsReportedWithTheSystemsReason)
     output.stream() << std::string(200000, 'x');
     KelmOstrel::OstrelException caught = OstrelTest::caughtError([&] { output.commit(); });
     EXPECT_EQ(caught.category, KelmOstrel::NO_SPACE) << caught.message;
+    EXPECT_EQ(caught.protocolErrorCode, ENOSPC);
+    EXPECT_EQ(caught.systemMessage, std::strerror(ENOSPC));
 #endif
 }
 
@@ -379,13 +390,35 @@ TEST(ClientProgressLine, ShowsBarFiguresRateAndTimeLeftOrASpinnerWithoutATotal)
 {
     EXPECT_EQ(lineAfter(512 * 1024, 1024 * 1024, 128, ProgressUnits::Bytes, std::chrono::seconds(1)),
               "file.bin  [############............]  50%   512.0 KiB / 1.0 MiB   512.0 KiB/s   0:01 left");
-    EXPECT_EQ(lineAfter(3 * 1024 * 1024, 2 * 1024 * 1024, 10, ProgressUnits::CopiedBytes, std::chrono::seconds(3)),
-              "file.bin  [########################] 100%     1.5 MiB / 1.0 MiB   512.0 KiB/s   0:00 left");
+    EXPECT_EQ(lineAfter(3 * 1024 * 1024, 4 * 1024 * 1024, 10, ProgressUnits::CopiedBytes, std::chrono::seconds(3)),
+              "file.bin  [##################......]  75%     1.5 MiB / 2.0 MiB   512.0 KiB/s   0:01 left");
     EXPECT_EQ(lineAfter(1000, -1.0, 1, ProgressUnits::Bytes, std::chrono::seconds(2)),
               "file.bin  \\ 1000 B  500 B/s");
     EXPECT_EQ(lineAfter(0, -1.0, 42, ProgressUnits::Entries, std::chrono::seconds(2)), "file.bin  - 42 entries");
     EXPECT_EQ(lineAfter(0, 0, 0, ProgressUnits::Bytes, std::chrono::seconds(0)),
               "file.bin  [########################] 100%         0 B / 0 B         0 B/s  --:-- left");
+}
+
+TEST(ClientProgressLine, NeverShowsMoreDoneThanItsTotalWhenTheSourceGrows)
+{
+    const struct {
+        double done;
+        double total;
+        ProgressUnits units;
+        const char* figures;
+    } cases[] = {
+        {55.1 * 1024 * 1024, 15.2 * 1024 * 1024, ProgressUnits::Bytes, "100%    55.1 MiB / 55.1 MiB"},
+        {1025, 1024, ProgressUnits::Bytes, "100%     1.0 KiB / 1.0 KiB"},
+        {2048, 0, ProgressUnits::Bytes, "100%     2.0 KiB / 2.0 KiB"},
+        {6 * 1024 * 1024, 4 * 1024 * 1024, ProgressUnits::CopiedBytes, "100%     3.0 MiB / 3.0 MiB"},
+        {1024, 1024, ProgressUnits::Bytes, "100%     1.0 KiB / 1.0 KiB"},
+        {512, 1024, ProgressUnits::Bytes, " 50%       512 B / 1.0 KiB"},
+    };
+    for (const auto& c : cases) {
+        std::string line = lineAfter(c.done, c.total, 1, c.units, std::chrono::seconds(1));
+        EXPECT_NE(line.find(c.figures), std::string::npos) << line;
+        EXPECT_EQ(line.find("-"), std::string::npos) << "no negative time left: " << line;
+    }
 }
 
 TEST(ClientProgressLine, ANarrowTerminalShortensTheLabelFirst)
@@ -425,5 +458,112 @@ TEST(ClientProgressMeter, StaysQuietForShortOperationsRedrawsSparinglyAndEndsThe
     off.finish(start + std::chrono::seconds(5));
     EXPECT_EQ(disabled.str(), "");
 }
+
+TEST(ClientTransferFailure, SaysWhatBecameOfTheDestinationOnlyWhenSomethingRemains)
+{
+    const char* destination = "file:///site/slow.bin";
+    const struct {
+        OstrelException error;
+        DestinationAfterFailure state;
+        const char* line;
+    } cases[] = {
+        {record(KelmOstrel::ABORTED, "", "", "", "", 0), DestinationAfterFailure::Untouched, "ostrel: ABORTED"},
+        {record(KelmOstrel::ABORTED, "", "", "", "", 0), DestinationAfterFailure::Gone, "ostrel: ABORTED"},
+        {record(KelmOstrel::ABORTED, "", "", "", "", 0), DestinationAfterFailure::Whole,
+         "ostrel: ABORTED: too late: the transfer had completed, file:///site/slow.bin is whole"},
+        {record(KelmOstrel::ABORTED, "", "", "", "", 0), DestinationAfterFailure::Incomplete,
+         "ostrel: ABORTED: file:///site/slow.bin is left incomplete"},
+        {record(KelmOstrel::IO_ERROR, "", "file:///site/slow.bin", "Path was: file:///site/slow.bin",
+                "The network name is no longer available.", 64),
+         DestinationAfterFailure::Incomplete,
+         "ostrel: IO_ERROR: Path was: file:///site/slow.bin; file:///site/slow.bin is left incomplete "
+         "(The network name is no longer available., code 64)"},
+        {record(KelmOstrel::IO_ERROR, "", "file:///site/slow.bin", "", "", 0), DestinationAfterFailure::Unknown,
+         "ostrel: IO_ERROR: file:///site/slow.bin; file:///site/slow.bin may be left incomplete"},
+        {record(KelmOstrel::IO_ERROR, "", "", "Write failed. The incomplete destination could not be deleted: x", "",
+                0),
+         DestinationAfterFailure::Incomplete,
+         "ostrel: IO_ERROR: Write failed. The incomplete destination could not be deleted: x"},
+        {record(KelmOstrel::ALREADY_EXISTS, "", "", "exists", "", 0), DestinationAfterFailure::Untouched,
+         "ostrel: ALREADY_EXISTS: exists"},
+    };
+    for (const auto& c : cases) {
+        OstrelException reported = reportedTransferFailure(c.error, c.state, destination);
+        EXPECT_EQ(errorLine(reported), c.line);
+        EXPECT_EQ(reported.category, c.error.category);
+    }
+}
+
+// The platform's own code for a full disk and for a missing folder, with the system's text.
+#if defined(_WIN32)
+constexpr int kNoSpaceCode = 112;  // ERROR_DISK_FULL
+constexpr int kNoFolderCode = 3;   // ERROR_PATH_NOT_FOUND
+#else
+constexpr int kNoSpaceCode = ENOSPC;
+constexpr int kNoFolderCode = ENOENT;
+#endif
+
+TEST(ClientSystemError, LocalFailuresKeepThePlatformsCodeAndTextAndMapToCategories)
+{
+    const struct {
+        int code;
+        KelmOstrel::ErrorCategory category;
+    } cases[] = {
+        {kNoSpaceCode, KelmOstrel::NO_SPACE},
+        {kNoFolderCode, KelmOstrel::NOT_FOUND},
+    };
+    for (const auto& c : cases) {
+        SystemError error = systemError(c.code);
+        EXPECT_EQ(error.code, c.code);
+        EXPECT_EQ(error.category, c.category) << c.code;
+        EXPECT_FALSE(error.text.empty()) << c.code;
+    }
+}
+
+TEST(ClientLocalReadBuffer, AFileThatCannotBeOpenedSaysWhyInThePlatformsTerms)
+{
+    TempFolder folder;
+    LocalReadBuffer buffer;
+    EXPECT_FALSE(buffer.open(folder.path("no-such-folder/x")));
+    EXPECT_EQ(buffer.failure().code, kNoFolderCode);
+    EXPECT_EQ(buffer.failure().category, KelmOstrel::NOT_FOUND);
+    EXPECT_FALSE(buffer.failure().text.empty());
+}
+
+TEST(ClientLocalReadBuffer, ReadsTheFileAndTellsItsPositionAndSize)
+{
+    TempFolder folder;
+    const std::string content = seededBytes(200 * 1024 + 17);
+    folder.writeFile("f.bin", content);
+    LocalReadBuffer buffer;
+    ASSERT_TRUE(buffer.open(folder.path("f.bin")));
+    std::istream in(&buffer);
+    EXPECT_EQ(static_cast<std::streamoff>(in.tellg()), 0);
+    in.seekg(0, std::ios::end);
+    EXPECT_EQ(static_cast<std::streamoff>(in.tellg()), static_cast<std::streamoff>(content.size()));
+    in.seekg(0);
+    std::string back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(back, content);
+    in.clear();
+    EXPECT_EQ(static_cast<std::streamoff>(in.tellg()), static_cast<std::streamoff>(content.size()));
+    EXPECT_FALSE(buffer.failed());
+}
+
+#if !defined(_WIN32)
+TEST(ClientLocalReadBuffer, AFailedReadFailsTheStreamInsteadOfEndingItAndKeepsTheReason)
+{
+    // A folder opens for reading on POSIX; its first read fails.
+    TempFolder folder;
+    LocalReadBuffer buffer;
+    ASSERT_TRUE(buffer.open(folder.path()));
+    std::istream in(&buffer);
+    char block[16];
+    in.read(block, sizeof block);
+    EXPECT_TRUE(in.bad());
+    EXPECT_FALSE(in.eof());
+    EXPECT_EQ(buffer.failure().code, EISDIR);
+    EXPECT_EQ(buffer.failure().category, KelmOstrel::NOT_A_FILE);
+}
+#endif
 
 } // namespace

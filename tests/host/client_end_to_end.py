@@ -69,8 +69,8 @@ def command(*args):
     return ([CONFIG.runner] if CONFIG.runner else []) + [CONFIG.client] + list(args)
 
 
-def run(*args, cwd, input=None, env=None, user=None, timeout=TIMEOUT):
-    return subprocess.run(command(*args), cwd=cwd, input=input, env=env, user=user,
+def run(*args, cwd, input=None, env=None, user=None, timeout=TIMEOUT, stdin=None):
+    return subprocess.run(command(*args), cwd=cwd, input=input, env=env, user=user, stdin=stdin,
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
 
 
@@ -323,6 +323,57 @@ class ErrorsTest(FolderTest):
             result = self.ostrel(*args)
             self.assertSucceeds(result, stdout=None)
             self.assertIn(text, result.stdout.decode())
+
+    def test_local_file_failures_show_the_platforms_own_code_and_text(self):
+        # ERROR_PATH_NOT_FOUND and ERROR_FILE_NOT_FOUND on Windows, ENOENT on Linux.
+        missing_folder, missing_file = (3, 2) if on_windows() else (errno.ENOENT, errno.ENOENT)
+        for args, message, code in [
+                (("get", "a.txt", "no-such-folder/x"), "cannot create local file", missing_folder),
+                (("put", "no-such-local-file", "x"), "cannot open local file", missing_file),
+                (("put", "no-such-folder/x", "x"), "cannot open local file", missing_folder)]:
+            with self.subTest(args=args):
+                result = self.ostrel(*args)
+                self.assertFailsWith(result, "NOT_FOUND", message)
+                self.assertRegex(error_lines(result.stderr)[0], r" \([^,()]+, code %d\)$" % code)
+        # A folder is refused before it is opened: the same category on both platforms.
+        self.assertFailsWith(self.ostrel("put", "sub", "x"), "NOT_A_FILE", "cannot read a local folder as a file")
+        self.assertFalse(os.path.exists(self.path("x")))
+
+    @linux_only("a small file system is mounted in a private mount namespace; under Wine the "
+                "wineserver, outside that namespace, opens the files")
+    def test_get_onto_a_full_local_disk_is_no_space_with_the_systems_text_and_leaves_nothing(self):
+        if shutil.which("unshare") is None:
+            self.skipTest("unshare is not installed")
+        write(self.path("big.bin"), random.Random(9).randbytes(256 * 1024))
+        os.mkdir(self.path("small"))
+        script = ('mount -t tmpfs -o size=64k ostrel-small small || exit 99; '
+                  '"$@"; code=$?; ls -A small; exit $code')
+        result = subprocess.run(["unshare", "--mount", "--propagation", "private", "sh", "-c", script, "sh"]
+                                + command("get", "big.bin", "small/got.bin"),
+                                cwd=self.root, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=TIMEOUT)
+        if result.returncode == 99 or b"unshare failed" in result.stderr:
+            self.skipTest("no private mount namespace with a tmpfs here: %s" % result.stderr.decode().strip())
+        self.assertFailsWith(result, "NO_SPACE", "cannot write local file")
+        self.assertIn("(%s, code %d)" % (os.strerror(errno.ENOSPC), errno.ENOSPC), error_lines(result.stderr)[0])
+        self.assertEqual(os.listdir(self.path("small")), [])
+
+    @linux_only("Wine grants every access; refused access is tested on Linux")
+    def test_a_failed_put_whose_destination_cannot_be_deleted_says_it_is_incomplete(self):
+        # A folder the user may not change, with a file the user may write: the failed
+        # transfer has truncated it and cannot delete it.
+        os.mkdir(self.path("locked"))
+        write(self.path("locked/kept.bin"), b"what was there before")
+        os.chmod(self.path("locked/kept.bin"), 0o666)
+        os.chmod(self.path("locked"), 0o555)
+        # Reading a folder as standard input fails at the first read, once the channel has
+        # opened the destination.
+        source = os.open(self.root, os.O_RDONLY)
+        self.addCleanup(os.close, source)
+        result = self.ostrel("put", "-", "locked/kept.bin", input=None, stdin=source, user=self.unprivileged_user())
+        self.assertFailsWith(result, "NOT_A_FILE", "cannot read standard input")
+        self.assertIn("; %s is left incomplete" % file_uri(self.path("locked/kept.bin")),
+                      error_lines(result.stderr)[0])
+        self.assertIn("(%s, code %d)" % (os.strerror(errno.EISDIR), errno.EISDIR), error_lines(result.stderr)[0])
 
     @linux_only("Wine grants every access; refused access is tested on Linux")
     def test_refused_access_is_permission_denied(self):
@@ -870,6 +921,114 @@ class InterruptTest(FolderTest):
                 pass
         process.communicate()
         self.assertEqual(process.returncode, 130)
+
+
+class IdleInputInterruptTest(FolderTest):
+    """Ctrl-C while `put -` waits on a pipe that has gone quiet: the test holds the pipe open
+    and idle, so only an input that gives up lets the client end."""
+
+    def start_put_from_idle_pipe(self, sent):
+        process = subprocess.Popen(command("put", "-", "slow.bin"), cwd=self.root, stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+        self.addCleanup(process.stderr.close)
+        self.addCleanup(process.stdout.close)
+        self.addCleanup(process.stdin.close)
+        process.stdin.write(b"\0" * sent)
+        process.stdin.flush()
+        # The channel writes whole blocks: all but the last part block have arrived once the
+        # client has read what was sent and waits for more.
+        whole_blocks = sent // 4096 * 4096
+        deadline = time.monotonic() + TIMEOUT
+        while not (os.path.exists(self.path("slow.bin")) and os.path.getsize(self.path("slow.bin")) >= whole_blocks):
+            self.assertIsNone(process.poll(), "the client ended before it was interrupted")
+            self.assertLess(time.monotonic(), deadline, "the transfer did not start")
+            time.sleep(0.01)
+        return process
+
+    def test_ctrl_c_while_the_input_is_idle_aborts_removes_the_destination_and_exits_130(self):
+        process = self.start_put_from_idle_pipe(100000)
+        process.send_signal(signal.SIGINT)
+        try:
+            process.wait(TIMEOUT)
+        except subprocess.TimeoutExpired:
+            self.fail("the client still waits for its idle input after Ctrl-C")
+        stderr = process.stderr.read()
+        self.assertEqual(process.returncode, 130, stderr)
+        self.assertEqual(error_lines(stderr), ["ostrel: ABORTED"])
+        self.assertFalse(os.path.exists(self.path("slow.bin")))
+
+    def test_an_abort_never_leaves_a_partial_destination_unannounced(self):
+        """Ctrl-C at moments spread over a short transfer, some after its last write: each
+        run either succeeds with the whole file, or is aborted with no file, or is aborted
+        too late and says that the file is whole."""
+        chunk = 64 * 1024
+        content = random.Random(11).randbytes(40 * chunk)
+        pause = 0.005
+        # Steps of the feeding loop: one chunk and a pause each, then pauses after the end.
+        steps = len(content) // chunk + 40
+        rounds = 4 if on_windows() else 24
+        outcomes = set()
+        for round in range(rounds):
+            with self.subTest(round=round):
+                if os.path.exists(self.path("raced.bin")):
+                    os.remove(self.path("raced.bin"))
+                process = subprocess.Popen(command("put", "-", "raced.bin"), cwd=self.root, stdin=subprocess.PIPE,
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                self.addCleanup(lambda p=process: p.poll() is None and p.kill())
+                # The first chunk, until the transfer has begun (so that Ctrl-C is the
+                # client's to handle); then the rest, a chunk at a time, and the signal at a
+                # later step each round: early, near the end, or after it.
+                signal_step = 1 + round * (steps - 1) // rounds
+                process.stdin.write(content[:chunk])
+                process.stdin.flush()
+                deadline = time.monotonic() + TIMEOUT
+                while not os.path.exists(self.path("raced.bin")):
+                    self.assertLess(time.monotonic(), deadline, "the transfer did not start")
+                    time.sleep(0.001)
+                for step in range(1, steps):
+                    if step == signal_step:
+                        process.send_signal(signal.SIGINT)
+                    if step * chunk < len(content):
+                        try:
+                            process.stdin.write(content[step * chunk:(step + 1) * chunk])
+                            process.stdin.flush()
+                        except BrokenPipeError:
+                            pass
+                    elif not process.stdin.closed:
+                        process.stdin.close()
+                    if process.poll() is not None:
+                        break
+                    time.sleep(pause)
+                if not process.stdin.closed:
+                    try:
+                        process.stdin.close()
+                    except BrokenPipeError:
+                        pass
+                process.wait(TIMEOUT)
+                stderr = process.stderr.read()
+                process.stderr.close()
+                lines = error_lines(stderr)
+                exists = os.path.exists(self.path("raced.bin"))
+                if process.returncode == 0:
+                    outcomes.add("completed")
+                    self.assertEqual(read(self.path("raced.bin")), content)
+                else:
+                    self.assertEqual(process.returncode, 130, lines)
+                    if not lines:
+                        # Ctrl-C between operations ends the client at once: the transfer
+                        # had ended before it, with the whole file.
+                        outcomes.add("after the transfer")
+                        self.assertEqual(read(self.path("raced.bin")), content)
+                    elif exists:
+                        outcomes.add("too late")
+                        self.assertRegex(lines[0], r"^ostrel: ABORTED: too late: the transfer had completed, .* is whole$")
+                        self.assertEqual(read(self.path("raced.bin")), content)
+                    else:
+                        outcomes.add("aborted")
+                        self.assertEqual(lines, ["ostrel: ABORTED"])
+        # Which outcomes a machine shows depends on its speed; every one of them was checked.
+        print("outcomes seen: %s" % ", ".join(sorted(outcomes)), file=sys.stderr)
 
 
 WINE_KEEPER = None

@@ -286,6 +286,17 @@ TEST_F(ModuleChannel, RequestsNeedingAConnectionAreRefusedBeforeOne)
     EXPECT_NO_THROW(channel->CloseConnection());
 }
 
+// Binaries must not depend on where they were built: the engine names its own source file
+// relative to the source tree.
+TEST_F(ModuleChannel, EngineFailureNamesItsSourceFileRelativeToTheSourceTree)
+{
+    OstrelException e = failureOf([&] { workingDirectory(); });
+    EXPECT_EQ(e.category, KelmOstrel::NOT_CONNECTED);
+    ASSERT_NE(e.sourceFile, nullptr);
+    EXPECT_STREQ(e.sourceFile, "private/RequestProcessor.h");
+    EXPECT_GT(e.sourceLine, 0);
+}
+
 TEST_F(ModuleChannel, SecondOpenConnectionIsRefusedUntilTheFirstIsClosed)
 {
     channel->OpenConnection(folder.uri());

@@ -11,6 +11,23 @@ namespace OstrelTest {
 // Throws std::runtime_error with the loader's own text when either step fails.
 CreateNetChannelFunction loadedCreateNetChannel();
 
+// The built module loaded for as long as this object lives: unloaded (dlclose, FreeLibrary)
+// when it is destroyed, as a host that is done with it does.
+// Throws std::runtime_error with the loader's own text when loading or the lookup fails.
+class LoadedModule {
+public:
+    LoadedModule();
+    ~LoadedModule();
+    LoadedModule(const LoadedModule&) = delete;
+    LoadedModule& operator=(const LoadedModule&) = delete;
+
+    CreateNetChannelFunction createNetChannel() const { return create; }
+
+private:
+    void* handle;
+    CreateNetChannelFunction create;
+};
+
 } // namespace OstrelTest
 
 #endif

@@ -4,6 +4,7 @@
 #include <Kelm/Export.h>
 
 #include <cstdint>
+#include <ctime>
 
 // A thin thread layer with POSIX meaning. Results follow pthreads: 0 on success;
 // create and the init functions give a negative result on failure with errno set.
@@ -24,6 +25,11 @@ typedef struct kelm_condattr_object kelm_pthread_condattr_t;
 
 typedef void* (*kelm_pthread_start_routine)(void*);
 
+// On Windows a thread whose entry lies in a DLL holds that DLL loaded until the thread has
+// ended (it ends with FreeLibraryAndExitThread), so a host may unload the DLL while such a
+// thread still returns through its code. Elsewhere a thread holds nothing: whoever unloads
+// the code of an entry must first join the threads that run it.
+
 KELM_API int kelm_pthread_create(kelm_pthread_t* thread, const kelm_pthread_attr_t* attributes,
                                  kelm_pthread_start_routine entry, void* argument);
 KELM_API int kelm_pthread_detach(kelm_pthread_t thread);
@@ -38,6 +44,9 @@ KELM_API int kelm_pthread_mutex_unlock(kelm_pthread_mutex_t* mutex);
 KELM_API int kelm_pthread_cond_init(kelm_pthread_cond_t* condition, const kelm_pthread_condattr_t* attributes);
 KELM_API int kelm_pthread_cond_destroy(kelm_pthread_cond_t* condition);
 KELM_API int kelm_pthread_cond_wait(kelm_pthread_cond_t* condition, kelm_pthread_mutex_t* mutex);
+// As wait, until `deadline` on the system clock (TIME_UTC) at the latest: ETIMEDOUT then.
+KELM_API int kelm_pthread_cond_timedwait(kelm_pthread_cond_t* condition, kelm_pthread_mutex_t* mutex,
+                                         const struct timespec* deadline);
 KELM_API int kelm_pthread_cond_signal(kelm_pthread_cond_t* condition);
 KELM_API int kelm_pthread_cond_broadcast(kelm_pthread_cond_t* condition);
 

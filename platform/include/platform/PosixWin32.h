@@ -277,6 +277,25 @@ DWORD WINAPI GetFileType(HANDLE hFile);
 BOOL WINAPI GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation);
 BOOL WINAPI CloseHandle(HANDLE hObject);
 
+// Deletion through an open handle. Of the information classes only FileDispositionInfo is
+// offered: the handle must have been opened with DELETE access, and the file is deleted
+// when its handle closes, whatever name it has by then.
+#define DELETE 0x00010000u
+typedef std::uint8_t BOOLEAN;
+enum FILE_INFO_BY_HANDLE_CLASS {
+    FileBasicInfo = 0,
+    FileStandardInfo = 1,
+    FileNameInfo = 2,
+    FileRenameInfo = 3,
+    FileDispositionInfo = 4,
+};
+struct FILE_DISPOSITION_INFO {
+    BOOLEAN DeleteFile;
+};
+typedef FILE_DISPOSITION_INFO* PFILE_DISPOSITION_INFO;
+BOOL WINAPI SetFileInformationByHandle(HANDLE hFile, FILE_INFO_BY_HANDLE_CLASS FileInformationClass,
+                                       LPVOID lpFileInformation, DWORD dwBufferSize);
+
 BOOL WINAPI DeleteFileW(LPCWSTR lpFileName);
 DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName);
 BOOL WINAPI GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId,

@@ -1,6 +1,7 @@
-#include <Kelm/Thread.h>
+#if !defined(_WIN32)
 
-#include <atomic>
+#include "ThreadIdentity.h"
+
 #include <cerrno>
 #include <map>
 #include <mutex>
@@ -8,25 +9,9 @@
 
 #include <pthread.h>
 
-// Our thread ids are 32-bit numbers of our own: the native pthread_t is wider on some
-// systems and opaque on others. Create and self hand them out; the registry maps them
-// to native handles until the thread is detached or joined.
+// The registry maps our ids to native handles until the thread is detached or joined.
 
 namespace {
-
-std::atomic<kelm_pthread_t> lastThreadId{0};
-
-// The id of the calling thread; 0 until create's trampoline or self sets it.
-thread_local kelm_pthread_t currentThreadId = 0;
-
-kelm_pthread_t nextThreadId()
-{
-    kelm_pthread_t id;
-    do
-        id = ++lastThreadId;
-    while (id == 0); // skipped when the counter wraps
-    return id;
-}
 
 struct ThreadRegistry {
     std::mutex mutex;
@@ -50,7 +35,7 @@ extern "C" void* threadTrampoline(void* opaque)
 {
     const StartBlock start = *static_cast<StartBlock*>(opaque);
     delete static_cast<StartBlock*>(opaque);
-    currentThreadId = start.id;
+    KelmThreadIdentity::adoptThreadId(start.id);
     return start.entry(start.argument);
 }
 
@@ -78,7 +63,7 @@ int kelm_pthread_create(kelm_pthread_t* thread, const kelm_pthread_attr_t* attri
         errno = EINVAL;
         return -1;
     }
-    StartBlock* start = new (std::nothrow) StartBlock{entry, argument, nextThreadId()};
+    StartBlock* start = new (std::nothrow) StartBlock{entry, argument, KelmThreadIdentity::nextThreadId()};
     if (!start) {
         errno = ENOMEM;
         return -1;
@@ -121,12 +106,6 @@ int kelm_pthread_join(kelm_pthread_t thread, void** result)
     return pthread_join(native, result);
 }
 
-kelm_pthread_t kelm_pthread_self(void)
-{
-    // Threads that create did not start (the host's own) get their id on first use.
-    if (currentThreadId == 0)
-        currentThreadId = nextThreadId();
-    return currentThreadId;
-}
-
 } // extern "C"
+
+#endif

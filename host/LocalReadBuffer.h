@@ -1,0 +1,59 @@
+#ifndef OSTREL_HOST_LOCALREADBUFFER_H
+#define OSTREL_HOST_LOCALREADBUFFER_H
+
+#include "host/SystemError.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <streambuf>
+#include <vector>
+
+namespace OstrelClient {
+
+// The bytes of a local file being read, as a stream buffer over the system's own file
+// handle, so that a failed read keeps the system's code and text: the stream it serves only
+// learns that it failed (badbit), and failure() tells why. It can tell its position and
+// size, so the channel knows a transfer's total. The channel reads it on its worker thread;
+// failure() is for after the request has ended.
+class LocalReadBuffer : public std::streambuf {
+public:
+    LocalReadBuffer();
+    ~LocalReadBuffer() override;
+    LocalReadBuffer(const LocalReadBuffer&) = delete;
+    LocalReadBuffer& operator=(const LocalReadBuffer&) = delete;
+
+    // False when the file cannot be opened; failure() says why.
+    bool open(const std::filesystem::path& path);
+    void close();
+
+    bool failed() const { return hasFailure; }
+    const SystemError& failure() const { return firstFailure; }
+
+protected:
+    int_type underflow() override;
+    pos_type seekoff(off_type offset, std::ios_base::seekdir way, std::ios_base::openmode which) override;
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
+
+private:
+    enum class Origin { Start, Current, End };
+
+    // The system's calls, one file per platform. Each returns false (or -1) on failure with
+    // the system's error still to be read by lastSystemError().
+    bool openNative(const std::filesystem::path& path);
+    bool readNative(char* into, std::size_t size, std::size_t& count);
+    std::int64_t seekNative(std::int64_t offset, Origin origin);
+    void closeNative();
+
+    // Keeps the first failure only: later ones are its consequences.
+    void recordFailure();
+
+    std::intptr_t handle = -1;
+    bool isOpen = false;
+    std::vector<char> buffer;
+    bool hasFailure = false;
+    SystemError firstFailure;
+};
+
+} // namespace OstrelClient
+
+#endif

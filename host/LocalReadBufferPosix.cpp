@@ -1,0 +1,45 @@
+#include "host/LocalReadBuffer.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace OstrelClient {
+
+bool LocalReadBuffer::openNative(const std::filesystem::path& path)
+{
+    int descriptor = -1;
+    do
+        descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    while (descriptor < 0 && errno == EINTR);
+    handle = descriptor;
+    return descriptor >= 0;
+}
+
+bool LocalReadBuffer::readNative(char* into, std::size_t size, std::size_t& count)
+{
+    for (;;) {
+        ssize_t got = ::read(static_cast<int>(handle), into, size);
+        if (got >= 0) {
+            count = static_cast<std::size_t>(got);
+            return true;
+        }
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+std::int64_t LocalReadBuffer::seekNative(std::int64_t offset, Origin origin)
+{
+    int whence = origin == Origin::Start ? SEEK_SET : origin == Origin::Current ? SEEK_CUR : SEEK_END;
+    return static_cast<std::int64_t>(::lseek(static_cast<int>(handle), static_cast<off_t>(offset), whence));
+}
+
+void LocalReadBuffer::closeNative()
+{
+    // Nothing was written: a failed close loses nothing. The descriptor is gone either way.
+    ::close(static_cast<int>(handle));
+    handle = -1;
+}
+
+} // namespace OstrelClient

@@ -1,0 +1,39 @@
+#ifndef OSTREL_HOST_STANDARDINPUT_H
+#define OSTREL_HOST_STANDARDINPUT_H
+
+#include "host/SystemError.h"
+
+#include <cstddef>
+#include <istream>
+
+namespace OstrelClient {
+
+// The client's standard input for `put -`. Its reads wait in a way that can be woken, so an
+// aborted transfer does not sit on a pipe that has gone quiet until its next bytes come:
+// after giveUp() the waiting read and every later one fail (the stream shows badbit).
+class StandardInput {
+public:
+    static std::istream& stream();
+
+    // Safe from any thread, and before stream() was ever used.
+    static void giveUp();
+
+    // Whether a read failed for another reason than giveUp(), and the system's error then;
+    // for after the request that read has ended.
+    static bool failed();
+    static const SystemError& failure();
+};
+
+// The platform's part (StandardInputPosix.cpp, StandardInputWin32.cpp).
+enum class StandardInputRead {
+    Data,    // `count` bytes, none at the end of the input
+    GaveUp,  // woken by wakeStandardInput
+    Failed   // the system's error is to be read by lastSystemError()
+};
+StandardInputRead readStandardInput(char* into, std::size_t size, std::size_t& count);
+// Wakes a waiting read and makes every later one give up; async-signal-safe on POSIX.
+void wakeStandardInput();
+
+} // namespace OstrelClient
+
+#endif

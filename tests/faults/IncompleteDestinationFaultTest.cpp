@@ -1,0 +1,132 @@
+// A transfer that fails partway deletes its destination; when the file system will not let
+// it, the failure says which file was left incomplete, and the file is not taken for a
+// finished one. The folder is made unwritable at the moment the host's stream fails, which
+// only an unprivileged user feels: each case runs in a child process that became "nobody".
+
+#include "FaultFixture.h"
+
+#include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+
+#include "ChildReport.h"
+#include "support/UnprivilegedChild.h"
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <functional>
+#include <istream>
+#include <stdexcept>
+#include <streambuf>
+#include <string>
+
+using namespace KelmOstrel;
+
+namespace OstrelTest {
+namespace {
+
+constexpr std::size_t kBlock = 4096;
+constexpr const char* kLeftIncomplete = " The incomplete destination could not be deleted: ";
+
+// Gives two blocks, runs `atFailure`, then fails.
+class FailsAfterTwoBlocks : public std::streambuf {
+public:
+    FailsAfterTwoBlocks(std::string data, std::function<void()> atFailure)
+        : data(std::move(data)), atFailure(std::move(atFailure))
+    {
+    }
+
+protected:
+    int_type underflow() override
+    {
+        if (served >= 2 * kBlock) {
+            atFailure();
+            throw std::runtime_error("the host's input failed");
+        }
+        char* start = &data[served];
+        setg(start, start, start + kBlock);
+        served += kBlock;
+        return traits_type::to_int_type(*start);
+    }
+
+private:
+    std::string data;
+    std::function<void()> atFailure;
+    std::size_t served = 0;
+};
+
+struct IncompleteCase {
+    const char* name;
+    bool lockFolderAtFailure;
+};
+
+const IncompleteCase kIncompleteCases[] = {
+    {"IsDeletedWhereTheFolderAllowsIt", false},
+    {"IsNamedInTheFailureWhereTheFolderRefusesDeletion", true},
+};
+
+class IncompleteDestinationFaultTest : public FaultTest, public ::testing::WithParamInterface<IncompleteCase> {};
+
+TEST_P(IncompleteDestinationFaultTest, AFailedPutDataDestination)
+{
+    const IncompleteCase& c = GetParam();
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
+    const std::string report = runInChild([&] {
+        if (!becomeNobody())
+            return skipReport("this process cannot become an unprivileged user");
+        ChildReport child;
+        // Made by nobody, so that nobody may lock it.
+        const std::string drop = TempFolder::utf8(folder.path("drop"));
+        child.expect(::mkdir(drop.c_str(), 0755) == 0, "cannot make the folder");
+        std::unique_ptr<NetChannel> channel(createNetChannel());
+        channel->OpenConnection(folder.uri());
+
+        FailsAfterTwoBlocks input(seededBytes(3 * kBlock), [&] {
+            if (c.lockFolderAtFailure)
+                ::chmod(drop.c_str(), 0555);
+        });
+        std::istream source(&input);
+        OstrelException failure(UNKNOWN_ERROR);
+        try {
+            channel->PutData(source, Kelm::URI("drop/put.bin"), false);
+        } catch (const OstrelException& error) {
+            failure = error;
+        }
+        ::chmod(drop.c_str(), 0755);
+
+        child.expectCategory(failure.category, STREAM_ERROR, "the failed PutData");
+        const std::string named = std::string(kLeftIncomplete) + completed("drop/put.bin");
+        const bool remains = folder.exists("drop/put.bin");
+        child.expect(remains == c.lockFolderAtFailure, remains ? "the destination remains" : "the destination is gone");
+        const bool saysSo = failure.message.find(named) != std::string::npos;
+        child.expect(saysSo == remains, "the message \"" + failure.message + "\" does not match what remains");
+        if (remains)
+            child.expect(folder.readFile("drop/put.bin").size() == 2 * kBlock, "the remaining file is not the part written");
+        return child.text();
+    });
+    OSTREL_EXPECT_CLEAN_REPORT(report);
+}
+
+INSTANTIATE_TEST_SUITE_P(AsNobody, IncompleteDestinationFaultTest, ::testing::ValuesIn(kIncompleteCases),
+                         [](const ::testing::TestParamInfo<IncompleteCase>& info) { return info.param.name; });
+
+} // namespace
+} // namespace OstrelTest
+
+#else
+
+namespace OstrelTest {
+namespace {
+
+TEST(IncompleteDestinationFaultTest, AFailedPutDataDestination)
+{
+    GTEST_SKIP() << "a folder that refuses deletion needs a second, unprivileged account, which this test run "
+                    "cannot use (under Wine every file belongs to the one host user, and Windows lets the owner "
+                    "delete in a read-only folder)";
+}
+
+} // namespace
+} // namespace OstrelTest
+
+#endif
