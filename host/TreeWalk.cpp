@@ -253,17 +253,23 @@ bool isWithin(const Kelm::URI& location, const Kelm::URI& folder)
         && isSameOrInside(localPath(location.GetLocalPath()), localPath(folder.GetLocalPath()));
 }
 
-// Whether a copy made at `destination` would land in `source` itself, also where a link in
-// one of their folders leads there: the walk would copy its own copies until the path is
-// too long.
-bool copiesIntoItself(const std::filesystem::path& destination, const std::filesystem::path& source)
+// Whether `inner` is `outer` or lies in it, also where a link in one of their folders leads
+// there. A copy made in its own source would copy its own copies until the path is too long.
+bool reachesInside(const std::filesystem::path& inner, const std::filesystem::path& outer)
 {
-    if (isSameOrInside(destination, source))
+    if (isSameOrInside(inner, outer))
         return true;
-    std::filesystem::path followedDestination = withLinksFollowed(destination);
-    std::filesystem::path followedSource = withLinksFollowed(source);
-    return !followedDestination.empty() && !followedSource.empty()
-        && isSameOrInside(followedDestination, followedSource);
+    std::filesystem::path followedInner = withLinksFollowed(inner);
+    std::filesystem::path followedOuter = withLinksFollowed(outer);
+    return !followedInner.empty() && !followedOuter.empty() && isSameOrInside(followedInner, followedOuter);
+}
+
+// The same for two absolute locations of the site.
+bool reachesWithin(const Kelm::URI& location, const Kelm::URI& folder)
+{
+    return isWithin(location, folder)
+        || (location.HasScheme("file") && folder.HasScheme("file")
+            && reachesInside(localPath(location.GetLocalPath()), localPath(folder.GetLocalPath())));
 }
 
 } // namespace
@@ -276,7 +282,7 @@ void getTree(Session& session, const Kelm::URI& source, const std::filesystem::p
     refuseLocalLink(destination.parent_path(), "the destination folder");
     refuseLocalLink(destination, "the destination");
     std::filesystem::path sourcePath = siteLocalPath(session, source);
-    if (!sourcePath.empty() && copiesIntoItself(destination, sourcePath))
+    if (!sourcePath.empty() && reachesInside(destination, sourcePath))
         throw clientError(KelmOstrel::INVALID_ARGUMENT,
                           "cannot copy " + shownLocation(source) + " into itself: " + utf8Path(destination));
     getFolder(session, source, destination, lastName(resolvedOnSite(session, source)), warnings);
@@ -289,7 +295,7 @@ void putTree(Session& session, const std::filesystem::path& source, const Kelm::
     refuseLinkedFolder(session, parentLocation(resolvedOnSite(session, destination)), "the destination folder");
     refuseLinkedFolder(session, destination, "the destination");
     std::filesystem::path destinationPath = siteLocalPath(session, destination);
-    if (!destinationPath.empty() && copiesIntoItself(destinationPath, source))
+    if (!destinationPath.empty() && reachesInside(destinationPath, source))
         throw clientError(KelmOstrel::INVALID_ARGUMENT,
                           "cannot copy " + utf8Path(source) + " into itself: " + shownLocation(destination));
     putFolder(session, source, destination, exclusive, warnings, utf8Path(source.filename()));
@@ -303,10 +309,7 @@ void copyTree(Session& session, const Kelm::URI& from, const Kelm::URI& to, std:
     refuseLinkedFolder(session, from, "the folder");
     refuseLinkedFolder(session, parentLocation(absoluteTo), "the destination folder");
     refuseLinkedFolder(session, to, "the destination");
-    bool intoItself = isWithin(absoluteTo, absoluteFrom)
-        || (absoluteTo.HasScheme("file") && absoluteFrom.HasScheme("file")
-            && copiesIntoItself(localPath(absoluteTo.GetLocalPath()), localPath(absoluteFrom.GetLocalPath())));
-    if (intoItself)
+    if (reachesWithin(absoluteTo, absoluteFrom))
         throw clientError(KelmOstrel::INVALID_ARGUMENT,
                           "cannot copy " + shownLocation(absoluteFrom) + " into itself: " + shownLocation(absoluteTo));
     copyFolder(session, from, to, lastName(absoluteFrom), warnings);
@@ -319,15 +322,19 @@ void removeTree(Session& session, const Kelm::URI& location)
     if (lastName(absolute).empty())
         throw clientError(KelmOstrel::INVALID_ARGUMENT, "refusing to remove the root " + shownLocation(absolute));
     // "rm -r ." or "rm -r .." would take the connection's own folder with it.
+    const std::string refusal = "refusing to remove the working folder or one that holds it: " + shownLocation(absolute);
     if (isWithin(session.workingDirectory(), absolute))
-        throw clientError(KelmOstrel::INVALID_ARGUMENT,
-                          "refusing to remove the working folder or one that holds it: " + shownLocation(absolute));
+        throw clientError(KelmOstrel::INVALID_ARGUMENT, refusal);
     // A link named by the user goes itself; what it leads to stays.
     LocalLinkInfo link = siteLinkInfo(session, location);
-    if (link.isLink)
+    if (link.isLink) {
         removeSiteLink(session, location, link);
-    else
-        removeFolder(session, location);
+        return;
+    }
+    // The working folder by another path, where the connection reached it through a link.
+    if (reachesWithin(session.workingDirectory(), absolute))
+        throw clientError(KelmOstrel::INVALID_ARGUMENT, refusal);
+    removeFolder(session, location);
 }
 
 } // namespace OstrelClient

@@ -511,6 +511,12 @@ class LinksTest(FolderTest):
                 self.assertSucceeds(result)
                 self.assertFalse(os.path.lexists(self.path("site/" + written.rstrip("/"))), written)
 
+    def test_rm_r_of_the_working_folder_by_its_own_path_is_refused(self):
+        # Connected through a link, the working folder's own path escaped the guard.
+        result = self.ostrel("--cwd", "site/sub/link", "rm", "-r", native(self.path("outside")))
+        self.assertFailsWith(result, "INVALID_ARGUMENT", "refusing to remove the working folder")
+        self.assertOutsideUntouched()
+
     def test_rm_and_rmdir_of_a_link_never_remove_its_target(self):
         for args, name in ((["rm", "sub/to-file"], "to-file"), (["rmdir", "sub/link"], "link")):
             result = self.in_site(*args)
