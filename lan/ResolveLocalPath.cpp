@@ -46,7 +46,12 @@ bool isLocalHost(const std::string& host)
 // spelled-out form gets: either would reach an object other than the one the URI shows.
 bool hasSegmentNamingAnotherObject(const std::string& encodedPath)
 {
-    // Only an escaped segment can decode to something other than itself.
+    // A separator of the local path that the URI takes as a character ("\\" on Windows)
+    // splits a segment as written, too, and escapes the dot-segment removal in the same way.
+    for (const char* separator = kSegmentSeparators; *separator; ++separator)
+        if (*separator != '/' && encodedPath.find(*separator) != std::string::npos)
+            return true;
+    // Otherwise only an escaped segment can decode to something other than itself.
     std::string::size_type escape = encodedPath.find('%');
     std::string::size_type start = 0;
     while (escape != std::string::npos) {

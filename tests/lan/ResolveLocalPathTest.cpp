@@ -104,8 +104,15 @@ const ResolutionCase kResolutionCases[] = {
      kRelativePathRefused},
     {"EncodedBackslashIsRefused", "..%5Ca.txt", nullptr, KelmOstrel::INVALID_PATH, "PATH_SEGMENT_NOT_A_NAME",
      kSegmentRefused},
+    // Written as it is, too: the URI takes "sub\\..\\.." as one name, which no dot-segment
+    // removal touches, and the system would climb two folders with it.
+    {"BackslashIsRefused", "sub\\..\\..\\a.txt", nullptr, KelmOstrel::INVALID_PATH, "PATH_SEGMENT_NOT_A_NAME",
+     kSegmentRefused},
+    {"BackslashInAnAbsoluteUriIsRefused", "{folder}sub\\b.txt", nullptr, KelmOstrel::INVALID_PATH,
+     "PATH_SEGMENT_NOT_A_NAME", kSegmentRefused},
 #else
     {"EncodedBackslashIsAName", "a%5Cb.txt", "a\\b.txt", KelmOstrel::UNKNOWN_ERROR, "", ""},
+    {"BackslashIsAName", "sub\\..\\a.txt", "sub\\..\\a.txt", KelmOstrel::UNKNOWN_ERROR, "", ""},
     // "C:" is an ordinary name on POSIX, so this path is relative.
     {"DriveLetterPathWithoutSlashIsRefused", "file:C:/x", nullptr, KelmOstrel::INVALID_PATH, "PATH_NOT_ABSOLUTE",
      kRelativePathRefused},
