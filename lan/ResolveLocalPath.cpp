@@ -46,7 +46,7 @@ bool isLocalHost(const std::string& host)
 // spelled-out form gets: either would reach an object other than the one the URI shows.
 bool hasSegmentNamingAnotherObject(const std::string& encodedPath)
 {
-    // A separator of the local path that the URI takes as a character ("\\" on Windows)
+    // A separator of the local path that the URI takes as a character ("\" on Windows)
     // splits a segment as written, too, and escapes the dot-segment removal in the same way.
     for (const char* separator = kSegmentSeparators; *separator; ++separator)
         if (*separator != '/' && encodedPath.find(*separator) != std::string::npos)
@@ -91,7 +91,7 @@ bool hasPathRelativeToNothing(const Kelm::URI& location)
 }
 
 // The local path of "file://" or "file://localhost" is empty, the process's current folder;
-// on Windows that of "file:///x" is "\\x", a folder of whichever drive is current. Both move
+// on Windows that of "file:///x" is "\x", a folder of whichever drive is current. Both move
 // with the process, as a relative path would.
 bool dependsOnTheProcess(const std::wstring& path)
 {
@@ -99,6 +99,15 @@ bool dependsOnTheProcess(const std::wstring& path)
         return true;
     const bool rooted = path[0] == kLocalPathSeparator && (path.size() == 1 || path[1] != kLocalPathSeparator);
     return kRootsNeedADrive && rooted;
+}
+
+// "\\.\x" and "\\?\x", which file://./x and file:////%3F/x give on Windows, name a pipe, a
+// disk or a path that skips the system's own checks, not a folder of a share.
+bool namesSystemNameSpace(const std::wstring& path)
+{
+    const bool prefix = path.size() >= 3 && path[0] == kLocalPathSeparator && path[1] == kLocalPathSeparator
+        && (path[2] == L'.' || path[2] == L'?') && (path.size() == 3 || path[3] == kLocalPathSeparator);
+    return kSystemNameSpacesExist && prefix;
 }
 
 } // namespace
@@ -129,6 +138,10 @@ std::wstring LANNetChannelProcessor::resolveLocalPath(Kelm::URI& location)
 
     if (dependsOnTheProcess(path))
         raiseInvalidPath(location, "PATH_NOT_ABSOLUTE", kNotAbsoluteMessage);
+
+    if (namesSystemNameSpace(path))
+        raiseInvalidPath(location, "PATH_IN_SYSTEM_NAME_SPACE",
+                         "file: URIs cannot name the system's device or unparsed name spaces.");
 
     // A decoded %00 would cut the path short at the file system and name another object.
     if (path.find(L'\0') != std::wstring::npos)
