@@ -49,6 +49,17 @@ bool isSystemNameSpacePath(const std::string& text)
     return (win32 || native) && (text.size() == 3 || isSeparator(text[3]));
 }
 
+std::string localNameKey(const std::string& utf8Name)
+{
+    std::wstring name = Kelm::Transcoder::asUTF16(utf8Name);
+    // The system drops them from the end of a name: "a." and "a " are "a".
+    while (!name.empty() && (name.back() == L'.' || name.back() == L' '))
+        name.pop_back();
+    if (!name.empty())
+        CharUpperBuffW(&name[0], static_cast<DWORD>(name.size()));
+    return Kelm::Transcoder::asUTF8(name);
+}
+
 std::filesystem::path localPath(const std::string& utf8)
 {
     return std::filesystem::path(Kelm::Transcoder::asUTF16(utf8));

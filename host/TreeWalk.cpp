@@ -10,6 +10,7 @@
 #include "host/SiteOperations.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -112,13 +113,20 @@ void getFolder(Session& session, const Kelm::URI& source, const std::filesystem:
                const std::string& label, std::ostream& warnings)
 {
     ensureLocalFolder(destination);
+    // The site may tell apart names that the local system takes as one ("A.txt", "a.txt" on
+    // Windows): the second copy would replace the first.
+    std::map<std::string, std::string> localNames;
     for (const SiteEntry& entry : siteEntries(session, source)) {
         stopIfInterrupted();
         Kelm::URI child = childLocation(source, entry.name);
         std::filesystem::path local = destination / localPath(entry.name);
+        auto named = localNames.emplace(localNameKey(entry.name), entry.name);
         LocalLinkInfo link = siteLinkInfo(session, child);
         std::string reason = link.isLink ? reasonToSkipLink(link, entry.isFolder) : std::string();
-        if (!reason.empty())
+        if (!named.second)
+            skipped(warnings, shownOnSite(session, child),
+                    "its name at the destination is that of " + named.first->second + " to this system");
+        else if (!reason.empty())
             skipped(warnings, shownOnSite(session, child), reason);
         else if (localLinkInfo(local).isLink)
             skipped(warnings, shownOnSite(session, child), kLinkAtDestination);

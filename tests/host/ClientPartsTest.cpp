@@ -258,6 +258,18 @@ TEST(ClientLocations, PathsOfTheSystemsNameSpacesAreRefusedAsSites)
         EXPECT_FALSE(isSystemNameSpacePath(text)) << text;
 }
 
+TEST(ClientLocations, LocalNameKeysJoinTheNamesThatTheSystemTakesAsOne)
+{
+    const struct {
+        const char* first;
+        const char* second;
+    } sameOnWindows[] = {{"A.txt", "a.txt"}, {"a.", "a"}, {"a ", "a"}, {"\xC3\x9Cmlaut", "\xC3\xBCmlaut"}};
+    for (const auto& c : sameOnWindows)
+        EXPECT_EQ(localNameKey(c.first) == localNameKey(c.second), kWindows) << c.first << " " << c.second;
+    EXPECT_NE(localNameKey("a.txt"), localNameKey("b.txt"));
+    EXPECT_NE(localNameKey(".hidden"), localNameKey("hidden"));
+}
+
 TEST(ClientLocations, NamesAndChildrenOfLocations)
 {
     EXPECT_EQ(lastName(Kelm::URI("file:///a/b%20c.txt")), "b c.txt");

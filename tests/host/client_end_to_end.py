@@ -447,6 +447,21 @@ class RecursiveTest(FolderTest):
                           "not write into" % file_uri(self.path("sub/b.bin"))])
         self.assertTrue(stat.S_ISFIFO(os.lstat(self.path("got/sub/b.bin")).st_mode))
 
+    def test_recursive_get_never_writes_two_names_that_the_local_system_takes_as_one(self):
+        # On Windows "A.txt" and "a.txt" are one name: the second copy replaced the first, silently.
+        write(self.path("cases/A.txt"), b"upper\n")
+        write(self.path("cases/a.txt"), b"lower\n")
+        result = self.ostrel("get", "-r", "cases", "got")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        if on_windows():
+            self.assertEqual(error_lines(result.stderr),
+                             ["ostrel: skipped %s: its name at the destination is that of A.txt to this system"
+                              % file_uri(self.path("cases/a.txt"))])
+            self.assertEqual(tree(self.path("got")), {"A.txt": b"upper\n"})
+        else:
+            self.assertEqual(result.stderr, b"")
+            self.assertEqual(tree(self.path("got")), {"A.txt": b"upper\n", "a.txt": b"lower\n"})
+
     @linux_only("Wine grants every access; refused access is tested on Linux")
     def test_recursive_get_stops_at_the_first_error_and_keeps_what_was_complete(self):
         for name in ("1-first", "2-second", "3-locked", "4-fourth"):
