@@ -75,13 +75,13 @@ TEST_P(HostStreamFaultTest, EndsWithItsCategoryAndLeavesNoDestination)
         std::istream in(&buffer);
         if (c.fault != StreamFault::Fails)
             in.exceptions(std::ios::badbit);
-        error = failureOf([&] { channel->PutData(in, Kelm::URI("put.bin"), false, &listener); });
+        error = caughtError([&] { channel->PutData(in, Kelm::URI("put.bin"), false, &listener); });
     } else {
         FaultyOutput buffer(c.limit, c.fault);
         std::ostream out(&buffer);
         if (c.fault != StreamFault::Fails)
             out.exceptions(std::ios::badbit);
-        error = failureOf([&] { channel->GetData(Kelm::URI("source.bin"), out, &listener); });
+        error = caughtError([&] { channel->GetData(Kelm::URI("source.bin"), out, &listener); });
         received = buffer.received();
     }
 
@@ -94,7 +94,7 @@ TEST_P(HostStreamFaultTest, EndsWithItsCategoryAndLeavesNoDestination)
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.front(), ChannelEventStarted);
     EXPECT_EQ(events.back(), ChannelEventFailed);
-    const OstrelException stored = failureOf([&] { channel->ThrowLastError(); });
+    const OstrelException stored = caughtError([&] { channel->ThrowLastError(); });
     EXPECT_EQ(stored.category, c.category);
 
     // Nothing created, nothing changed: a failed PutData leaves no destination and GetData

@@ -90,7 +90,7 @@ TEST_F(VanishingDirectoryFaultTest, WorkingDirectoryRemovedAfterConnectingIsNotF
         {"ChDir", [&] { inSite->ChDir(Kelm::URI("sub/")); }},
     };
     for (const Operation& operation : operations) {
-        const OstrelException error = failureOf(operation.run);
+        const OstrelException error = caughtError(operation.run);
         EXPECT_EQ(error.category, NOT_FOUND) << operation.name << ": " << errorCategoryName(error.category);
     }
     bool exists = true;

@@ -76,7 +76,7 @@ TEST_P(TransferProgressTest, ReportsBeforeEveryBlock)
 {
     const ProgressCase& c = GetParam();
     RecordingListener listener;
-    const std::string content = patternedBytes(c.size);
+    const std::string content = seededBytes(c.size);
     EXPECT_EQ(runTransfer(*channel, folder, c.transfer, content, &listener), content);
     EXPECT_EQ(listener.progress(), c.expected);
 }
@@ -101,7 +101,7 @@ class TransferContentTest : public FileOpsTest, public ::testing::WithParamInter
 
 TEST_P(TransferContentTest, CopiesEveryByteOverSeveralBlocksWithAShortLastOne)
 {
-    const std::string content = patternedBytes(3 * 4096 + 123);
+    const std::string content = seededBytes(3 * 4096 + 123);
     EXPECT_EQ(runTransfer(*channel, folder, GetParam(), content, nullptr), content);
 }
 
@@ -117,9 +117,9 @@ TEST_P(TransferContentTest, AbortMidTransferLeavesNoDestination)
         if (event == ChannelEventProgress && ++reports == 2)
             ch->Abort();
     };
-    const std::string content = patternedBytes(5 * 4096);
+    const std::string content = seededBytes(5 * 4096);
 
-    const OstrelException error = failureOf([&] { runTransfer(*channel, folder, transfer, content, &listener); });
+    const OstrelException error = caughtError([&] { runTransfer(*channel, folder, transfer, content, &listener); });
 
     EXPECT_EQ(error.category, ABORTED);
     EXPECT_EQ(listener.eventKinds().back(), ChannelEventFailed);
@@ -140,7 +140,7 @@ TEST_F(DataTransferTest, PutDataAndRemoteCopyReplaceALongerExistingDestination)
 {
     for (Transfer transfer : {Transfer::PutData, Transfer::RemoteCopy}) {
         SCOPED_TRACE(transferName(transfer));
-        folder.writeFile("destination.bin", patternedBytes(20000));
+        folder.writeFile("destination.bin", seededBytes(20000));
         EXPECT_EQ(runTransfer(*channel, folder, transfer, "short", nullptr), "short");
     }
 }
@@ -148,7 +148,7 @@ TEST_F(DataTransferTest, PutDataAndRemoteCopyReplaceALongerExistingDestination)
 TEST_F(DataTransferTest, GetDataStopsAtAnOutputThatFailsAndSaysSo)
 {
     const std::size_t size = 3 * 4096 + 100;
-    folder.writeFile("source.bin", patternedBytes(size));
+    folder.writeFile("source.bin", seededBytes(size));
     const struct {
         const char* description;
         std::size_t accepted;
@@ -161,13 +161,13 @@ TEST_F(DataTransferTest, GetDataStopsAtAnOutputThatFailsAndSaysSo)
             out.setstate(std::ios::failbit);
         RecordingListener listener;
 
-        const OstrelException error = failureOf([&] { channel->GetData(Kelm::URI("source.bin"), out, &listener); });
+        const OstrelException error = caughtError([&] { channel->GetData(Kelm::URI("source.bin"), out, &listener); });
 
         EXPECT_EQ(error.category, STREAM_ERROR);
         EXPECT_EQ(error.message, "ostream error. URI likely irrelevant.");
         EXPECT_EQ(error.uri.ToString(false), completed("source.bin"));
         EXPECT_EQ(listener.progress().size(), c.accepted / 4096 + 1) << "no block is read after the failure";
-        EXPECT_EQ(buffer.received(), patternedBytes(size).substr(0, c.accepted));
+        EXPECT_EQ(buffer.received(), seededBytes(size).substr(0, c.accepted));
     }
 }
 
@@ -188,7 +188,7 @@ TEST_F(DataTransferTest, PutDataFromAStreamWithNothingToGiveTouchesNoFile)
             SCOPED_TRACE(std::string(c.description) + " onto " + name);
             std::istringstream in("data");
             in.setstate(c.state);
-            const OstrelException error = failureOf([&] { channel->PutData(in, Kelm::URI(name), false); });
+            const OstrelException error = caughtError([&] { channel->PutData(in, Kelm::URI(name), false); });
             EXPECT_EQ(error.category, STREAM_ERROR);
             EXPECT_EQ(error.message, c.message);
             EXPECT_EQ(error.uri.ToString(false), name) << "judged before the URI is resolved";
@@ -205,11 +205,11 @@ TEST_F(DataTransferTest, PutDataFromAStreamThatFailsLeavesNoDestination)
     for (std::size_t delivered : {std::size_t(5000), size}) {
         SCOPED_TRACE(delivered);
         folder.writeFile("destination.bin", "an older file of that name");
-        LimitedInput buffer(patternedBytes(size), delivered, AtLimit::Fail);
+        LimitedInput buffer(seededBytes(size), delivered, AtLimit::Fail);
         std::istream in(&buffer);
 
         const OstrelException error =
-            failureOf([&] { channel->PutData(in, Kelm::URI("destination.bin"), false); });
+            caughtError([&] { channel->PutData(in, Kelm::URI("destination.bin"), false); });
 
         EXPECT_EQ(error.category, STREAM_ERROR);
         EXPECT_EQ(error.message, "istream error. URI likely irrelevant.");
@@ -221,12 +221,12 @@ TEST_F(DataTransferTest, PutDataFromAStreamThatFailsLeavesNoDestination)
 // The host's own exception leaves the transfer like any failure; the engine classifies it.
 TEST_F(DataTransferTest, AHostStreamThatThrowsEndsTheTransferAndLeavesNoDestination)
 {
-    folder.writeFile("source.bin", patternedBytes(3 * 4096));
+    folder.writeFile("source.bin", seededBytes(3 * 4096));
     {
-        LimitedInput buffer(patternedBytes(3 * 4096), 5000, AtLimit::Fail);
+        LimitedInput buffer(seededBytes(3 * 4096), 5000, AtLimit::Fail);
         std::istream in(&buffer);
         in.exceptions(std::ios::badbit);
-        const OstrelException error = failureOf([&] { channel->PutData(in, Kelm::URI("destination.bin"), false); });
+        const OstrelException error = caughtError([&] { channel->PutData(in, Kelm::URI("destination.bin"), false); });
         EXPECT_EQ(error.category, UNKNOWN_ERROR);
         EXPECT_FALSE(folder.exists("destination.bin"));
     }
@@ -234,15 +234,15 @@ TEST_F(DataTransferTest, AHostStreamThatThrowsEndsTheTransferAndLeavesNoDestinat
         FaultyOutput buffer(5000, StreamFault::Fails);
         std::ostream out(&buffer);
         out.exceptions(std::ios::badbit);
-        const OstrelException error = failureOf([&] { channel->GetData(Kelm::URI("source.bin"), out); });
+        const OstrelException error = caughtError([&] { channel->GetData(Kelm::URI("source.bin"), out); });
         EXPECT_EQ(error.category, UNKNOWN_ERROR);
-        EXPECT_EQ(buffer.received(), patternedBytes(3 * 4096).substr(0, 5000));
+        EXPECT_EQ(buffer.received(), seededBytes(3 * 4096).substr(0, 5000));
     }
 }
 
 TEST_F(DataTransferTest, PutDataFromAStreamThatCannotTellItsPositionCopiesEverythingWithAnUnknownTotal)
 {
-    const std::string content = patternedBytes(4096 + 17);
+    const std::string content = seededBytes(4096 + 17);
     LimitedInput buffer(content, content.size(), AtLimit::End);
     std::istream in(&buffer);
     RecordingListener listener;
@@ -259,7 +259,7 @@ TEST_F(DataTransferTest, PutDataFromAStreamThatCannotSeekBackFailsAndLeavesNoDes
     OneWaySeekingInput buffer("0123456789");
     std::istream in(&buffer);
 
-    const OstrelException error = failureOf([&] { channel->PutData(in, Kelm::URI("destination.bin"), false); });
+    const OstrelException error = caughtError([&] { channel->PutData(in, Kelm::URI("destination.bin"), false); });
 
     EXPECT_EQ(error.category, STREAM_ERROR);
     EXPECT_EQ(error.message, "istream error. URI likely irrelevant.");
@@ -288,7 +288,7 @@ TEST_F(DataTransferTest, ExclusivePutDataCreatesOnlyANewFile)
     EXPECT_EQ(folder.readFile("fresh.bin"), "new");
 
     std::istringstream second("new");
-    const OstrelException error = failureOf([&] { channel->PutData(second, Kelm::URI("existing.bin"), true); });
+    const OstrelException error = caughtError([&] { channel->PutData(second, Kelm::URI("existing.bin"), true); });
     EXPECT_EQ(error.category, ALREADY_EXISTS);
     EXPECT_EQ(error.protocolErrorCode, 80);
     EXPECT_EQ(error.message, "Path was: " + completed("existing.bin"));
@@ -338,7 +338,7 @@ TEST_F(DataTransferTest, TransfersOfADirectoryAreNotAFile)
         [&] { channel->RemoteCopy(Kelm::URI("folder"), Kelm::URI("copy.bin")); },
     };
     for (const auto& transfer : transfers) {
-        const OstrelException error = failureOf(transfer);
+        const OstrelException error = caughtError(transfer);
         EXPECT_EQ(error.category, NOT_A_FILE);
         EXPECT_EQ(error.uri.ToString(false), completed("folder"));
     }
@@ -354,7 +354,7 @@ TEST_F(DataTransferTest, AFileOpenedElsewhereWithoutSharingIsAnUnknownError)
     if (!elsewhere.held())
         GTEST_SKIP() << "this system has no share modes";
     std::ostringstream out;
-    const OstrelException error = failureOf([&] { channel->GetData(Kelm::URI("busy.bin"), out); });
+    const OstrelException error = caughtError([&] { channel->GetData(Kelm::URI("busy.bin"), out); });
     EXPECT_EQ(error.category, UNKNOWN_ERROR);
     EXPECT_EQ(error.protocolErrorCode, 32);
     EXPECT_EQ(error.message, "Path was: " + completed("busy.bin"));
@@ -372,16 +372,16 @@ TEST_F(DataTransferTest, AFileHeldOpenWithoutDeleteSharingIsReplacedOrNamedWhenL
     channel->PutData(whole, Kelm::URI("held.bin"), false);
     EXPECT_EQ(folder.readFile("held.bin"), "replaced");
 
-    LimitedInput buffer(patternedBytes(3 * 4096), 5000, AtLimit::Fail);
+    LimitedInput buffer(seededBytes(3 * 4096), 5000, AtLimit::Fail);
     std::istream failing(&buffer);
-    const OstrelException error = failureOf([&] { channel->PutData(failing, Kelm::URI("held.bin"), false); });
+    const OstrelException error = caughtError([&] { channel->PutData(failing, Kelm::URI("held.bin"), false); });
 
     EXPECT_EQ(error.category, STREAM_ERROR);
     EXPECT_EQ(error.message, "istream error. URI likely irrelevant. The incomplete destination could not be deleted: "
                                  + completed("held.bin"));
     const std::string left = folder.readFile("held.bin");
     EXPECT_GE(left.size(), 4096u);
-    EXPECT_TRUE(left == patternedBytes(3 * 4096).substr(0, left.size())) << "the file left is not the part written";
+    EXPECT_TRUE(left == seededBytes(3 * 4096).substr(0, left.size())) << "the file left is not the part written";
 }
 
 TEST_F(DataTransferTest, RemoteCopyFromAMissingSourceNeitherCreatesNorTruncatesTheDestination)
@@ -390,7 +390,7 @@ TEST_F(DataTransferTest, RemoteCopyFromAMissingSourceNeitherCreatesNorTruncatesT
     for (const char* destination : {"existing.bin", "new.bin"}) {
         SCOPED_TRACE(destination);
         const OstrelException error =
-            failureOf([&] { channel->RemoteCopy(Kelm::URI("missing.bin"), Kelm::URI(destination)); });
+            caughtError([&] { channel->RemoteCopy(Kelm::URI("missing.bin"), Kelm::URI(destination)); });
         EXPECT_EQ(error.category, NOT_FOUND);
         EXPECT_EQ(error.uri.ToString(false), completed("missing.bin"));
     }
@@ -402,7 +402,7 @@ TEST_F(DataTransferTest, RemoteCopyFromAMissingSourceNeitherCreatesNorTruncatesT
 TEST_F(DataTransferTest, RemoteCopyOfAFileOntoItselfIsRefusedWhateverTheSpelling)
 {
     folder.makeDirectory("sub");
-    const std::string content = patternedBytes(5000);
+    const std::string content = seededBytes(5000);
     folder.writeFile("a.bin", content);
     std::filesystem::create_hard_link(folder.path("a.bin"), folder.path("link.bin"));
     std::vector<std::string> spellings = {"a.bin", "./a.bin", "sub/../a.bin", "link.bin"};
@@ -411,7 +411,7 @@ TEST_F(DataTransferTest, RemoteCopyOfAFileOntoItselfIsRefusedWhateverTheSpelling
 
     for (const std::string& spelling : spellings) {
         SCOPED_TRACE(spelling);
-        const OstrelException error = failureOf([&] { channel->RemoteCopy(Kelm::URI("a.bin"), Kelm::URI(spelling)); });
+        const OstrelException error = caughtError([&] { channel->RemoteCopy(Kelm::URI("a.bin"), Kelm::URI(spelling)); });
         EXPECT_EQ(error.category, INVALID_ARGUMENT);
         EXPECT_EQ(error.message, "Source and destination are the same file.");
         EXPECT_EQ(folder.readFile("a.bin"), content);
@@ -436,10 +436,10 @@ TEST_F(DataTransferTest, AFailedTransferLeavesAFileThatReplacedItsDestination)
         }
         ch->Abort();
     };
-    std::istringstream in(patternedBytes(5 * 4096));
+    std::istringstream in(seededBytes(5 * 4096));
 
     const OstrelException error =
-        failureOf([&] { channel->PutData(in, Kelm::URI("destination.bin"), false, &listener); });
+        caughtError([&] { channel->PutData(in, Kelm::URI("destination.bin"), false, &listener); });
 
     EXPECT_EQ(error.category, ABORTED);
     if (!replaced)

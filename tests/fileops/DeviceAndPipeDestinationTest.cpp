@@ -35,11 +35,11 @@ TEST_F(DeviceAndPipeDestinationTest, TransfersOntoAFullDeviceAreNoSpaceAndLeaveT
     if (::mknod(folder.path("full").c_str(), S_IFCHR | 0666, system.st_rdev) != 0)
         GTEST_SKIP() << "this process may not make a device node (needs root and a file system that allows "
                         "devices)";
-    folder.writeFile("source.bin", patternedBytes(10000));
+    folder.writeFile("source.bin", seededBytes(10000));
 
-    std::istringstream in(patternedBytes(10000));
-    const OstrelException put = failureOf([&] { channel->PutData(in, Kelm::URI("full"), false); });
-    const OstrelException copy = failureOf([&] { channel->RemoteCopy(Kelm::URI("source.bin"), Kelm::URI("full")); });
+    std::istringstream in(seededBytes(10000));
+    const OstrelException put = caughtError([&] { channel->PutData(in, Kelm::URI("full"), false); });
+    const OstrelException copy = caughtError([&] { channel->RemoteCopy(Kelm::URI("source.bin"), Kelm::URI("full")); });
 
     for (const OstrelException& error : {put, copy}) {
         EXPECT_EQ(error.category, NO_SPACE) << errorCategoryName(error.category);
@@ -65,9 +65,9 @@ TEST_F(DeviceAndPipeDestinationTest, AnAbortedTransferOntoANamedPipeLeavesThePip
         if (event == ChannelEventProgress)
             ch->Abort();
     };
-    std::istringstream in(patternedBytes(2 * 4096));
+    std::istringstream in(seededBytes(2 * 4096));
 
-    const OstrelException error = failureOf([&] { channel->PutData(in, Kelm::URI("pipe"), false, &listener); });
+    const OstrelException error = caughtError([&] { channel->PutData(in, Kelm::URI("pipe"), false, &listener); });
     ::close(reader);
 
     EXPECT_EQ(error.category, ABORTED);
@@ -99,7 +99,7 @@ int fillSmallDiskInChild(const TempFolder& folder)
     } catch (...) {
         return kCannotConnect;
     }
-    const std::string tooMuch = patternedBytes(200 * 1024);
+    const std::string tooMuch = seededBytes(200 * 1024);
     try {
         std::istringstream in(tooMuch);
         channel->PutData(in, Kelm::URI("small/put.bin"), false);
@@ -129,7 +129,7 @@ TEST(FullFileSystemTest, TransfersOntoAFullFileSystemAreNoSpaceAndLeaveNoDestina
         GTEST_SKIP() << reason;
     TempFolder folder;
     folder.makeDirectory("small");
-    folder.writeFile("big.bin", patternedBytes(200 * 1024));
+    folder.writeFile("big.bin", seededBytes(200 * 1024));
 
     const int outcome = runInChildProcess([&] { return fillSmallDiskInChild(folder); });
 

@@ -133,7 +133,7 @@ TEST_F(DirectoryListingTest, ListingAFileOrAMissingDirectoryFails)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
         DirListing entries(1);
-        const OstrelException error = failureOf([&] { channel->GetDirListing(Kelm::URI(c.target), entries, 1); });
+        const OstrelException error = caughtError([&] { channel->GetDirListing(Kelm::URI(c.target), entries, 1); });
         EXPECT_EQ(error.category, c.category) << errorCategoryName(error.category);
         EXPECT_EQ(error.uri.ToString(false), completed(c.target));
         EXPECT_EQ(error.message, "Path was: " + completed(c.target));
@@ -155,7 +155,7 @@ TEST_F(DirectoryListingTest, AbortDuringALongListingKeepsTheEntriesSoFarAndClose
     DirListing entries;
     const long handlesBefore = openHandleCount();
 
-    const OstrelException error = failureOf([&] { channel->GetDirListing(Kelm::URI("long"), entries, 1, &listener); });
+    const OstrelException error = caughtError([&] { channel->GetDirListing(Kelm::URI("long"), entries, 1, &listener); });
 
     EXPECT_EQ(error.category, ABORTED);
     EXPECT_EQ(entries.size(), 4u) << "the entry in progress is appended before the abort takes effect";

@@ -30,7 +30,7 @@ TEST_F(FileChangesTest, RenameOntoAnExistingNameIsAlreadyExistsAndLeavesBothAsTh
     folder.writeFile("to.txt", "to");
     setReadOnly(folder.path("from.txt"), true);
 
-    const OstrelException error = failureOf([&] { channel->Rename(Kelm::URI("from.txt"), Kelm::URI("to.txt")); });
+    const OstrelException error = caughtError([&] { channel->Rename(Kelm::URI("from.txt"), Kelm::URI("to.txt")); });
 
     EXPECT_EQ(error.category, ALREADY_EXISTS);
     EXPECT_EQ(error.uri.ToString(false), completed("from.txt"));
@@ -91,7 +91,7 @@ TEST_P(FileChangeFailureTest, FailsWithTheRightCategoryAndTouchesNothing)
         setReadOnly(folder.path(name), true);
     const bool heldReadOnly = c.remains && isReadOnly(folder.path(c.remains));
 
-    const OstrelException error = failureOf([&] { c.change(*channel); });
+    const OstrelException error = caughtError([&] { c.change(*channel); });
 
     EXPECT_EQ(error.category, c.category) << errorCategoryName(error.category);
     EXPECT_NE(error.protocolErrorCode, 0);
@@ -135,7 +135,7 @@ TEST_F(FileChangesTest, ChModAndCopyPermissionsAreRefusedWithoutLookingAtTheirAr
         [&] { channel->CopyPermissions(Kelm::URI("ftp://a/b"), Kelm::URI("http://c/d")); },
     };
     for (const auto& refusal : refusals) {
-        const OstrelException error = failureOf(refusal);
+        const OstrelException error = caughtError(refusal);
         EXPECT_EQ(error.category, NOT_SUPPORTED);
         EXPECT_TRUE(error.uri.IsEmpty());
         EXPECT_EQ(error.message, "");

@@ -2,8 +2,9 @@
 #define OSTREL_TESTS_FILEOPS_FILEFIXTURES_H
 
 // What the tests set up on disk that the standard library cannot express: attributes,
-// raw file times, sparse files, open handles. One implementation per system.
+// raw file times, sparse files, share modes. One implementation per system.
 
+#include "support/OpenHandles.h"
 #include "support/SparseFile.h"
 
 #include <cstdint>
@@ -23,10 +24,6 @@ bool readOnlyIsEnforced(const std::filesystem::path& path);
 
 // Both times are Windows file times (100 ns units since 1601-01-01 UTC).
 void setFileTimes(const std::filesystem::path& path, std::int64_t lastWrite, std::int64_t lastAccess);
-
-// The number of files, directories and searches this process has open; -1 when the
-// system cannot tell.
-long openHandleCount();
 
 // Holds a file open for reading without sharing, as another program might; holds nothing
 // where the system has no share modes.

@@ -1,6 +1,5 @@
 #include "FileFixtures.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,19 +62,6 @@ void setFileTimes(const std::filesystem::path& path, std::int64_t lastWrite, std
 {
     const timespec times[2] = {unixTimeOf(lastAccess), unixTimeOf(lastWrite)};
     check(::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0, "utimensat");
-}
-
-long openHandleCount()
-{
-    DIR* descriptors = ::opendir("/proc/self/fd");
-    if (!descriptors)
-        return -1;
-    long count = 0;
-    while (dirent* entry = ::readdir(descriptors))
-        if (entry->d_name[0] != '.')
-            ++count;
-    ::closedir(descriptors);
-    return count - 1; // the listing's own descriptor
 }
 
 // POSIX never refuses an open for another one's sake.

@@ -62,14 +62,6 @@ void setFileTimes(const std::filesystem::path& path, std::int64_t lastWrite, std
     check(set, "SetFileTime");
 }
 
-long openHandleCount()
-{
-    DWORD count = 0;
-    if (!GetProcessHandleCount(GetCurrentProcess(), &count) || count == 0)
-        return -1;
-    return static_cast<long>(count);
-}
-
 UnsharedOpen::UnsharedOpen(const std::filesystem::path& path, bool sharesReadAndWrite)
 {
     const DWORD share = sharesReadAndWrite ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;

@@ -55,7 +55,7 @@ TEST_F(FileQueriesTest, MissingNamesAnswerFalseForExistenceAndRaiseNotFoundForKi
         EXPECT_FALSE(exists);
 
         bool isDirectory = false;
-        const OstrelException error = failureOf([&] { channel->IsDirectory(Kelm::URI(c.name), isDirectory); });
+        const OstrelException error = caughtError([&] { channel->IsDirectory(Kelm::URI(c.name), isDirectory); });
         EXPECT_EQ(error.category, NOT_FOUND);
         EXPECT_EQ(error.protocolErrorCode, c.win32Code);
         EXPECT_EQ(error.systemErrorCode, c.win32Code);
@@ -72,7 +72,7 @@ TEST_F(FileQueriesTest, FileNameExistsRaisesAMalformedName)
     if (!name)
         GTEST_SKIP() << "every name but one with NUL is well formed on this system";
     bool exists = true;
-    const OstrelException error = failureOf([&] { channel->FileNameExists(Kelm::URI(name), exists); });
+    const OstrelException error = caughtError([&] { channel->FileNameExists(Kelm::URI(name), exists); });
     EXPECT_EQ(error.category, INVALID_PATH);
     EXPECT_EQ(error.protocolErrorCode, 123);
     EXPECT_TRUE(exists) << "the answer is left alone";
@@ -96,7 +96,7 @@ TEST_F(FileQueriesTest, GetFileSizeGivesTheFull64BitLength)
 TEST_F(FileQueriesTest, GetFileSizeOnADirectoryIsNotAFile)
 {
     std::uint64_t size = 7;
-    const OstrelException error = failureOf([&] { channel->GetFileSize(Kelm::URI("folder"), size); });
+    const OstrelException error = caughtError([&] { channel->GetFileSize(Kelm::URI("folder"), size); });
     EXPECT_EQ(error.category, NOT_A_FILE);
     EXPECT_EQ(error.message, "can't get size for non-file.");
     EXPECT_EQ(error.uri.ToString(false), completed("folder"));
@@ -121,7 +121,7 @@ TEST_F(FileQueriesTest, GetTimeStampOfAMissingFileIsNotFound)
 {
     Kelm::TimeStamp created, modified(42), accessed;
     const OstrelException error =
-        failureOf([&] { channel->GetTimeStamp(Kelm::URI("missing.txt"), created, modified, accessed); });
+        caughtError([&] { channel->GetTimeStamp(Kelm::URI("missing.txt"), created, modified, accessed); });
     EXPECT_EQ(error.category, NOT_FOUND);
     EXPECT_EQ(error.message, "Path was: " + completed("missing.txt"));
     EXPECT_EQ(modified.GetValue(), 42) << "the answers are left alone";

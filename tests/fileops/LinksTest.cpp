@@ -98,7 +98,7 @@ TEST_F(LinksTest, RenamingLinksToReadOnlyObjectsMovesTheLinksAndLeavesTheTargets
 TEST_F(LinksTest, RemoveFileOfAFolderLinkIsNotAFileAndKeepsTheLink)
 {
     SKIP_WITHOUT_LINKS();
-    const OstrelException error = failureOf([&] { channel->RemoveFile(Kelm::URI("site/dlink")); });
+    const OstrelException error = caughtError([&] { channel->RemoveFile(Kelm::URI("site/dlink")); });
     EXPECT_EQ(error.category, NOT_A_FILE);
     EXPECT_EQ(error.protocolErrorCode, kAccessDenied);
     bool isDirectory = false;
@@ -118,7 +118,7 @@ TEST_F(LinksTest, SizeAndTimesOfALinkAreItsTargets)
     channel->GetTimeStamp(Kelm::URI("site/link"), created, modified, accessed);
     EXPECT_EQ(modified, Kelm::TimeStamp(kFileTime2000));
 
-    const OstrelException error = failureOf([&] { channel->GetFileSize(Kelm::URI("site/dlink"), size); });
+    const OstrelException error = caughtError([&] { channel->GetFileSize(Kelm::URI("site/dlink"), size); });
     EXPECT_EQ(error.category, NOT_A_FILE);
 }
 
@@ -131,7 +131,7 @@ TEST_F(LinksTest, ListingADanglingLinkIsAMissingPath)
     channel->FileNameExists(Kelm::URI("site/dangling"), exists);
     EXPECT_TRUE(exists) << "the link itself exists";
 
-    const OstrelException error = failureOf([&] {
+    const OstrelException error = caughtError([&] {
         DirListing entries;
         channel->GetDirListing(Kelm::URI("site/dangling"), entries, 1);
     });
@@ -139,7 +139,7 @@ TEST_F(LinksTest, ListingADanglingLinkIsAMissingPath)
     EXPECT_EQ(error.protocolErrorCode, kPathNotFound);
     EXPECT_EQ(error.message, "Path was: " + completed("site/dangling"));
 
-    const OstrelException toFile = failureOf([&] {
+    const OstrelException toFile = caughtError([&] {
         DirListing entries;
         channel->GetDirListing(Kelm::URI("site/link"), entries, 1);
     });
@@ -159,11 +159,11 @@ TEST_F(LinksTest, ADanglingLinkIsAnsweredForAsItselfAndNothingIsMadeThroughIt)
     EXPECT_EQ(size, 0u);
 
     std::ostringstream data;
-    const OstrelException read = failureOf([&] { channel->GetData(Kelm::URI("site/dangling"), data); });
+    const OstrelException read = caughtError([&] { channel->GetData(Kelm::URI("site/dangling"), data); });
     EXPECT_EQ(read.category, NOT_FOUND);
-    const OstrelException made = failureOf([&] { channel->MkDir(Kelm::URI("site/dangling")); });
+    const OstrelException made = caughtError([&] { channel->MkDir(Kelm::URI("site/dangling")); });
     EXPECT_EQ(made.category, ALREADY_EXISTS);
-    const OstrelException removedAsFolder = failureOf([&] { channel->RemoveDir(Kelm::URI("site/dangling")); });
+    const OstrelException removedAsFolder = caughtError([&] { channel->RemoveDir(Kelm::URI("site/dangling")); });
     EXPECT_EQ(removedAsFolder.category, NOT_A_DIRECTORY);
 
     channel->RemoveFile(Kelm::URI("site/dangling"));
@@ -178,7 +178,7 @@ TEST_F(LinksTest, RenamingOntoADanglingLinkIsAlreadyExists)
     SKIP_WITHOUT_LINKS();
     folder.writeFile("site/f.txt", "f");
     const OstrelException error =
-        failureOf([&] { channel->Rename(Kelm::URI("site/f.txt"), Kelm::URI("site/dangling")); });
+        caughtError([&] { channel->Rename(Kelm::URI("site/f.txt"), Kelm::URI("site/dangling")); });
     EXPECT_EQ(error.category, ALREADY_EXISTS);
     EXPECT_EQ(error.protocolErrorCode, kAlreadyExists);
     EXPECT_EQ(folder.readFile("site/f.txt"), "f");

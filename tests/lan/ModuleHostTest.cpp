@@ -4,6 +4,7 @@
 
 #include "BlockingOutput.h"
 #include "ModuleLoader.h"
+#include "support/CaughtError.h"
 #include "support/Latch.h"
 #include "support/RecordingListener.h"
 #include "support/TempFolder.h"
@@ -20,22 +21,11 @@ using KelmOstrel::ErrorCategory;
 using KelmOstrel::NetChannel;
 using KelmOstrel::OstrelException;
 using KelmOstrel::PropertyList;
+using OstrelTest::caughtError;
 using OstrelTest::RecordingListener;
 using OstrelTest::TempFolder;
 
 namespace {
-
-template <class Call>
-OstrelException failureOf(Call&& call)
-{
-    try {
-        call();
-    } catch (const OstrelException& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no OstrelException was thrown";
-    return OstrelException(static_cast<ErrorCategory>(-1));
-}
 
 const char* const kSchemeRefused = "OstrelLAN only supports file: and empty scheme URIs";
 
@@ -122,12 +112,12 @@ TEST_P(OpenConnectionRefused, LeavesTheChannelUnconnected)
     if (message.find("{uri}") != std::string::npos)
         message.replace(message.find("{uri}"), 5, location);
 
-    OstrelException e = failureOf([&] { channel->OpenConnection(Kelm::URI(location)); });
+    OstrelException e = caughtError([&] { channel->OpenConnection(Kelm::URI(location)); });
     EXPECT_EQ(e.category, c.category);
     EXPECT_EQ(e.message, message);
     EXPECT_EQ(e.uri.ToString(false), location);
 
-    EXPECT_EQ(failureOf([&] { workingDirectory(); }).category, KelmOstrel::NOT_CONNECTED);
+    EXPECT_EQ(caughtError([&] { workingDirectory(); }).category, KelmOstrel::NOT_CONNECTED);
     EXPECT_EQ(displayLocation(), Kelm::URI().ToString(false));
     EXPECT_NO_THROW(channel->OpenConnection(folder.uri()));
 }
@@ -170,7 +160,7 @@ TEST_P(ChDirFromTheFolder, MovesOrLeavesTheWorkingDirectoryAlone)
         EXPECT_EQ(workingDirectory().ToString(false), inFolder(c.becomes));
         return;
     }
-    OstrelException e = failureOf([&] { channel->ChDir(Kelm::URI(c.directory)); });
+    OstrelException e = caughtError([&] { channel->ChDir(Kelm::URI(c.directory)); });
     if (c.category != KelmOstrel::UNKNOWN_ERROR) {
         EXPECT_EQ(e.category, c.category) << KelmOstrel::errorCategoryName(e.category);
     }
@@ -210,13 +200,13 @@ TEST_F(ModuleChannel, RootOfTheFileSystemCanBeTheWorkingDirectory)
 TEST_F(ModuleChannel, MissingTargetErrorCarriesTheSystemsCodeAndText)
 {
     channel->OpenConnection(folder.uri());
-    OstrelException e = failureOf([&] { channel->ChDir(Kelm::URI("missing")); });
+    OstrelException e = caughtError([&] { channel->ChDir(Kelm::URI("missing")); });
     EXPECT_EQ(e.category, KelmOstrel::NOT_FOUND);
     EXPECT_NE(e.systemErrorCode, 0);
     EXPECT_EQ(e.protocolErrorCode, e.systemErrorCode);
     EXPECT_FALSE(e.systemMessage.empty());
     // The stored copy is the same error.
-    OstrelException stored = failureOf([&] { channel->ThrowLastError(); });
+    OstrelException stored = caughtError([&] { channel->ThrowLastError(); });
     EXPECT_EQ(stored.category, KelmOstrel::NOT_FOUND);
     EXPECT_EQ(stored.message, e.message);
 }
@@ -249,7 +239,7 @@ TEST_F(ModuleChannelWithCredentials, ErrorsNeverShowThem)
     const std::string references[] = {"missing", std::string(300, 'a'), "a%00b", "sub?x"};
     for (const std::string& reference : references) {
         SCOPED_TRACE(reference);
-        OstrelException e = failureOf([&] { channel->ChDir(Kelm::URI(reference)); });
+        OstrelException e = caughtError([&] { channel->ChDir(Kelm::URI(reference)); });
         EXPECT_EQ(e.uri.GetUsername(), "");
         EXPECT_EQ(e.uri.GetPassword(), "");
         EXPECT_EQ(e.uri.ToString(false).find("s3cret"), std::string::npos);
@@ -281,8 +271,8 @@ TEST_F(ModuleChannel, SetPropertiesAcceptsAnyListAndKeepsNothing)
 
 TEST_F(ModuleChannel, RequestsNeedingAConnectionAreRefusedBeforeOne)
 {
-    EXPECT_EQ(failureOf([&] { workingDirectory(); }).category, KelmOstrel::NOT_CONNECTED);
-    EXPECT_EQ(failureOf([&] { channel->ChDir(folder.uri()); }).category, KelmOstrel::NOT_CONNECTED);
+    EXPECT_EQ(caughtError([&] { workingDirectory(); }).category, KelmOstrel::NOT_CONNECTED);
+    EXPECT_EQ(caughtError([&] { channel->ChDir(folder.uri()); }).category, KelmOstrel::NOT_CONNECTED);
     EXPECT_NO_THROW(channel->CloseConnection());
 }
 
@@ -290,7 +280,7 @@ TEST_F(ModuleChannel, RequestsNeedingAConnectionAreRefusedBeforeOne)
 // relative to the source tree.
 TEST_F(ModuleChannel, EngineFailureNamesItsSourceFileRelativeToTheSourceTree)
 {
-    OstrelException e = failureOf([&] { workingDirectory(); });
+    OstrelException e = caughtError([&] { workingDirectory(); });
     EXPECT_EQ(e.category, KelmOstrel::NOT_CONNECTED);
     ASSERT_NE(e.sourceFile, nullptr);
     EXPECT_STREQ(e.sourceFile, "private/RequestProcessor.h");
@@ -300,7 +290,7 @@ TEST_F(ModuleChannel, EngineFailureNamesItsSourceFileRelativeToTheSourceTree)
 TEST_F(ModuleChannel, SecondOpenConnectionIsRefusedUntilTheFirstIsClosed)
 {
     channel->OpenConnection(folder.uri());
-    EXPECT_EQ(failureOf([&] { channel->OpenConnection(folder.uri("sub")); }).category,
+    EXPECT_EQ(caughtError([&] { channel->OpenConnection(folder.uri("sub")); }).category,
               KelmOstrel::ALREADY_CONNECTED);
     EXPECT_EQ(workingDirectory(), folder.uri());
 
@@ -322,9 +312,9 @@ TEST_F(ModuleChannel, RequestsAreBusyWhileOneIsOutstanding)
     EXPECT_EQ(operation, "GetData");
     EXPECT_EQ(first, "file.txt");
     PropertyList properties;
-    EXPECT_EQ(failureOf([&] { channel->GetProperties(properties); }).category, KelmOstrel::BUSY);
-    EXPECT_EQ(failureOf([&] { channel->SetProperties(properties, nullptr, true); }).category, KelmOstrel::BUSY);
-    EXPECT_EQ(failureOf([&] { workingDirectory(); }).category, KelmOstrel::BUSY);
+    EXPECT_EQ(caughtError([&] { channel->GetProperties(properties); }).category, KelmOstrel::BUSY);
+    EXPECT_EQ(caughtError([&] { channel->SetProperties(properties, nullptr, true); }).category, KelmOstrel::BUSY);
+    EXPECT_EQ(caughtError([&] { workingDirectory(); }).category, KelmOstrel::BUSY);
 
     destination.release.open();
     ASSERT_TRUE(listener.waitForFinal());
@@ -367,7 +357,7 @@ TEST_F(ModuleChannel, AbortEndsARunningRequestAsAborted)
 
     ASSERT_TRUE(listener.waitForFinal());
     EXPECT_EQ(listener.eventKinds().back(), KelmOstrel::ChannelEventFailed);
-    EXPECT_EQ(failureOf([&] { channel->ThrowLastError(); }).category, KelmOstrel::ABORTED);
+    EXPECT_EQ(caughtError([&] { channel->ThrowLastError(); }).category, KelmOstrel::ABORTED);
 }
 
 TEST_F(ModuleChannel, DeletingTheChannelDuringARequestStillEndsItWithAFinalNotification)

@@ -7,7 +7,7 @@
 //   OSTREL_STRESS_SECONDS=600   run longer (the default is short enough for CI)
 //   OSTREL_STRESS_SEED=1234     replay the choices of an earlier run (printed at the start)
 
-#include "OpenHandles.h"
+#include "support/OpenHandles.h"
 #include "RequestRegistry.h"
 #include "StressRequest.h"
 #include "StressSite.h"
@@ -82,7 +82,7 @@ public:
 
     void run()
     {
-        const long filesBefore = openFileCount();
+        const long filesBefore = openHandleCount();
         const auto end = std::chrono::steady_clock::now() + duration;
 
         std::vector<std::thread> threads;
@@ -101,7 +101,7 @@ public:
         }
         registry.verifySettled();
 
-        const long filesAfter = openFileCount();
+        const long filesAfter = openHandleCount();
         if (filesBefore >= 0 && filesAfter != filesBefore)
             site.failures.add("the process has " + std::to_string(filesAfter) + " files open after the run, "
                               + std::to_string(filesBefore) + " before");

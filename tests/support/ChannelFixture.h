@@ -4,6 +4,7 @@
 // Header only: the suites that use it link the module, the support library does not.
 
 #include <OstrelLAN/NetChannel.h>
+#include "support/CaughtError.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -30,19 +31,6 @@ protected:
     TempFolder folder;
     std::unique_ptr<KelmOstrel::NetChannel> channel;
 };
-
-// The exception that `operation` throws; a test failure when it throws none.
-template <typename Operation>
-KelmOstrel::OstrelException failureOf(Operation operation)
-{
-    try {
-        operation();
-    } catch (const KelmOstrel::OstrelException& error) {
-        return error;
-    }
-    ADD_FAILURE() << "the operation threw no OstrelException";
-    return KelmOstrel::OstrelException(KelmOstrel::UNKNOWN_ERROR);
-}
 
 } // namespace OstrelTest
 

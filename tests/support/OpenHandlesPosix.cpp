@@ -1,10 +1,10 @@
-#include "OpenHandles.h"
+#include "support/OpenHandles.h"
 
 #include <dirent.h>
 
 namespace OstrelTest {
 
-long openFileCount()
+long openHandleCount()
 {
     DIR* descriptors = ::opendir("/proc/self/fd");
     if (!descriptors)
