@@ -7,11 +7,6 @@
 
 namespace OstrelTest {
 
-// Marks a file read-only the way this system knows it: the read-only attribute on Windows,
-// no write permission for anyone on POSIX.
-void makeReadOnly(const std::filesystem::path& path);
-bool isReadOnly(const std::filesystem::path& path);
-
 // Runs `body` where the system refuses to write `readOnlyFile`, and gives back its report
 // (ChildReport.h): on Windows right here; on POSIX, where root may write any file, in a
 // child process that has become an unprivileged user. A skip report when the system

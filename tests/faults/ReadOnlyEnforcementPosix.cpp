@@ -8,20 +8,6 @@
 
 namespace OstrelTest {
 
-void makeReadOnly(const std::filesystem::path& path)
-{
-    using std::filesystem::perms;
-    std::filesystem::permissions(path, perms::owner_write | perms::group_write | perms::others_write,
-                                 std::filesystem::perm_options::remove);
-}
-
-bool isReadOnly(const std::filesystem::path& path)
-{
-    using std::filesystem::perms;
-    return (std::filesystem::status(path).permissions() & (perms::owner_write | perms::group_write | perms::others_write))
-        == perms::none;
-}
-
 std::string runWhereReadOnlyIsEnforced(const std::filesystem::path& readOnlyFile,
                                        const std::function<std::string()>& body)
 {

@@ -4,6 +4,7 @@
 #include "ChildReport.h"
 #include "FaultFixture.h"
 #include "ReadOnlyEnforcement.h"
+#include "support/ReadOnly.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ TEST_F(ReadOnlyFileFaultTest, OverwritesAreRefusedAndTheFileStaysAsItWas)
 {
     folder.writeFile("readonly.txt", "must stay");
     folder.writeFile("source.txt", "would replace it");
-    makeReadOnly(folder.path("readonly.txt"));
+    setReadOnly(folder.path("readonly.txt"), true);
     std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
     const FolderSnapshot before = snapshotOf(folder.path());
 

@@ -5,6 +5,7 @@
 // raw file times, sparse files, share modes. One implementation per system.
 
 #include "support/OpenHandles.h"
+#include "support/ReadOnly.h"
 #include "support/SparseFile.h"
 
 #include <cstdint>
@@ -16,11 +17,6 @@ namespace OstrelTest {
 
 // 2000-01-01 00:00 UTC as a Windows file time.
 constexpr std::int64_t kFileTime2000 = 125911584000000000LL;
-
-void setReadOnly(const std::filesystem::path& path, bool readOnly);
-bool isReadOnly(const std::filesystem::path& path);
-// Whether the system refuses this process to open the file for writing (it does not for root).
-bool readOnlyIsEnforced(const std::filesystem::path& path);
 
 // Both times are Windows file times (100 ns units since 1601-01-01 UTC).
 void setFileTimes(const std::filesystem::path& path, std::int64_t lastWrite, std::int64_t lastAccess);

@@ -1,5 +1,7 @@
 #include "Win32LayerFixture.h"
 
+#include "support/ReadOnly.h"
+
 #include <Kelm/Transcoder.h>
 
 #include <fstream>
@@ -18,9 +20,9 @@ void Win32LayerTest::SetUp()
     temp.makeDirectory("full");
     temp.writeFile("full/inner.txt", "inner");
     temp.writeFile("readonly.txt", "keep");
-    makeReadOnlyBySystem(temp.path("readonly.txt"));
+    setReadOnly(temp.path("readonly.txt"), true);
     temp.makeDirectory("rodir");
-    makeReadOnlyBySystem(temp.path("rodir"));
+    setReadOnly(temp.path("rodir"), true);
 }
 
 std::wstring Win32LayerTest::path(const std::string& relativeUtf8) const

@@ -30,7 +30,6 @@ std::uint64_t fileTimeValue(const FILETIME& time);
 // Helpers that reach the file system by the system's own means, not through the layer
 // under test, so that a fault of the layer cannot hide behind its own set-up.
 void setLastWriteTime(const std::filesystem::path& path, std::uint64_t fileTime);
-void makeReadOnlyBySystem(const std::filesystem::path& path);
 bool underWine();
 
 // A folder on another file system than the temporary folder, or nothing.

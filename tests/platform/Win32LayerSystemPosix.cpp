@@ -44,13 +44,6 @@ void setLastWriteTime(const std::filesystem::path& path, std::uint64_t fileTime)
     check(::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0, "utimensat");
 }
 
-void makeReadOnlyBySystem(const std::filesystem::path& path)
-{
-    struct stat status;
-    check(::stat(path.c_str(), &status) == 0, "stat");
-    check(::chmod(path.c_str(), status.st_mode & 07555) == 0, "chmod");
-}
-
 bool underWine()
 {
     return false;

@@ -40,13 +40,6 @@ void setLastWriteTime(const std::filesystem::path& path, std::uint64_t fileTime)
     check(set, "SetFileTime");
 }
 
-void makeReadOnlyBySystem(const std::filesystem::path& path)
-{
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    check(attributes != INVALID_FILE_ATTRIBUTES, "GetFileAttributesW");
-    check(SetFileAttributesW(path.c_str(), attributes | FILE_ATTRIBUTE_READONLY) != 0, "SetFileAttributesW");
-}
-
 bool underWine()
 {
     HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
