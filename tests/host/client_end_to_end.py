@@ -3,7 +3,6 @@
 subprocess on real folders (under Wine for the Windows build) and the tests check its
 output, its exit codes and the files on disk."""
 
-import argparse
 import errno
 import json
 import os
@@ -22,23 +21,14 @@ import time
 import unittest
 import urllib.parse
 
-def parse_configuration():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--client", required=True, help="the built ostrel program")
-    parser.add_argument("--runner", help="runs the program, e.g. scripts/wine-run")
-    parser.add_argument("--platform", choices=["linux", "windows"], default="linux")
-    configuration, rest = parser.parse_known_args()
-    configuration.client = os.path.abspath(configuration.client)
-    if configuration.runner:
-        configuration.runner = os.path.abspath(configuration.runner)
-    return configuration, rest
-
+# The shared part lives with the other test helpers; no bytecode is left in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+import client_end_to_end_support as support  # noqa: E402
+from client_end_to_end_support import TIMEOUT, read, tree, write  # noqa: E402,F401
 
 # Read before the test classes are defined: their skips depend on the platform.
-CONFIG, UNITTEST_ARGUMENTS = parse_configuration()
-
-# What a stuck client may take before a test fails instead of hanging.
-TIMEOUT = 60
+CONFIG, UNITTEST_ARGUMENTS = support.parse_configuration(__doc__)
 
 # The exit code of each error category, as the README lists them.
 EXIT_CODES = {
@@ -66,17 +56,15 @@ def linux_only(reason):
 
 
 def command(*args):
-    return ([CONFIG.runner] if CONFIG.runner else []) + [CONFIG.client] + list(args)
+    return support.client_command(CONFIG, *args)
 
 
 def run(*args, cwd, input=None, env=None, user=None, timeout=TIMEOUT, stdin=None):
-    return subprocess.run(command(*args), cwd=cwd, input=input, env=env, user=user, stdin=stdin,
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+    return support.run_client(CONFIG, *args, cwd=cwd, input=input, env=env, user=user, timeout=timeout, stdin=stdin)
 
 
 def native(path):
-    """A local path as the client sees it: Wine shows the Linux root as drive Z:."""
-    return "Z:" + path.replace("/", "\\") if on_windows() else path
+    return support.native(CONFIG, path)
 
 
 def file_uri(path):
@@ -87,28 +75,6 @@ def file_uri(path):
 def module_path():
     name = "OstrelLAN.dll" if on_windows() else "libOstrelLAN.so"
     return os.path.join(os.path.dirname(CONFIG.client), name)
-
-
-def write(path, content):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(content)
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def tree(root):
-    """{relative path: bytes, or None for a folder} of everything below root."""
-    found = {}
-    for folder, folders, files in os.walk(root):
-        for name in folders:
-            found[os.path.relpath(os.path.join(folder, name), root)] = None
-        for name in files:
-            found[os.path.relpath(os.path.join(folder, name), root)] = read(os.path.join(folder, name))
-    return found
 
 
 def error_lines(stderr):
@@ -1082,4 +1048,4 @@ def tearDownModule():
 
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0]] + UNITTEST_ARGUMENTS, verbosity=2)
+    support.run_tests(UNITTEST_ARGUMENTS)

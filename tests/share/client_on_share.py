@@ -3,7 +3,6 @@
 built program (under Wine for the Windows build) works in a folder of the share, and the
 tests check its output, its exit codes and the files in the server's own folder."""
 
-import argparse
 import os
 import random
 import shutil
@@ -13,20 +12,13 @@ import tempfile
 import time
 import unittest
 
+# The shared part lives with the other test helpers; no bytecode is left in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+import client_end_to_end_support as support  # noqa: E402
+from client_end_to_end_support import TIMEOUT, read, tree, write  # noqa: E402,F401
 
-def parse_configuration():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--client", required=True, help="the built ostrel program")
-    parser.add_argument("--runner", help="runs the program, e.g. scripts/wine-run")
-    parser.add_argument("--platform", choices=["linux", "windows"], default="linux")
-    configuration, rest = parser.parse_known_args()
-    configuration.client = os.path.abspath(configuration.client)
-    if configuration.runner:
-        configuration.runner = os.path.abspath(configuration.runner)
-    return configuration, rest
-
-
-CONFIG, UNITTEST_ARGUMENTS = parse_configuration()
+CONFIG, UNITTEST_ARGUMENTS = support.parse_configuration(__doc__)
 ON_WINDOWS = CONFIG.platform == "windows"
 SHARE_KIND = os.environ.get("OSTREL_SHARE_KIND", "")
 ON_SMB = SHARE_KIND == "smb"
@@ -38,36 +30,11 @@ MISSING = "no share: OSTREL_SHARE_PATH or OSTREL_SHARE_URI, OSTREL_SHARE_SERVED 
           "are not all set (scripts/share up; eval \"$(scripts/share env)\")"
 UNAVAILABLE = MISSING if not (SHARE_LOCATION and SERVED and CONTROL) else None
 
-# What a stuck client may take before a test fails instead of hanging.
-TIMEOUT = 60
 EXIT_IO_ERROR = 29
 
 
 def native(path):
-    """A local path as the client sees it: Wine shows the Linux root as drive Z:."""
-    return "Z:" + path.replace("/", "\\") if ON_WINDOWS else path
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def write(path, content):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(content)
-
-
-def tree(root):
-    """{relative path: bytes, or None for a folder} of everything below root."""
-    found = {}
-    for folder, folders, files in os.walk(root):
-        for name in folders:
-            found[os.path.relpath(os.path.join(folder, name), root)] = None
-        for name in files:
-            found[os.path.relpath(os.path.join(folder, name), root)] = read(os.path.join(folder, name))
-    return found
+    return support.native(CONFIG, path)
 
 
 def control_server(action):
@@ -103,9 +70,7 @@ class ClientOnShareTest(unittest.TestCase):
         return os.path.join(SHARE_LOCATION, self.name)
 
     def ostrel(self, *args, stdin=None, timeout=TIMEOUT):
-        command = ([CONFIG.runner] if CONFIG.runner else []) + [CONFIG.client, "--cwd", self.cwd()] + list(args)
-        return subprocess.run(command, cwd=self.local, input=stdin, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, timeout=timeout)
+        return support.run_client(CONFIG, "--cwd", self.cwd(), *args, cwd=self.local, input=stdin, timeout=timeout)
 
     def assertSucceeds(self, result):
         self.assertEqual(result.returncode, 0, result.stderr.decode("utf-8", "replace"))
@@ -157,8 +122,7 @@ class ClientOnShareTest(unittest.TestCase):
 
     def test_put_cut_by_a_killed_server_fails_and_says_what_is_left(self):
         chunk = random.Random(2).randbytes(1 << 20)
-        command = ([CONFIG.runner] if CONFIG.runner else []) + [CONFIG.client, "-q", "--cwd", self.cwd(),
-                                                              "put", "-", "cut.bin"]
+        command = support.client_command(CONFIG, "-q", "--cwd", self.cwd(), "put", "-", "cut.bin")
         client = subprocess.Popen(command, cwd=self.local, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                   stderr=subprocess.PIPE)
         try:
@@ -193,4 +157,4 @@ class ClientOnShareTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0]] + UNITTEST_ARGUMENTS, verbosity=2)
+    support.run_tests(UNITTEST_ARGUMENTS)
