@@ -1,10 +1,11 @@
 #include "host/ChannelModule.h"
 
-#include "host/ProcessEnvironment.h"
+#include "host/LocalPath.h"
 
 namespace OstrelClient {
 
-ChannelModule::ChannelModule(const std::filesystem::path& modulePath) : factory(loadChannelFactory(modulePath))
+ChannelModule::ChannelModule(const std::filesystem::path& modulePath)
+    : factory(loadModuleFile(modulePath, utf8Path(modulePath)).createNetChannel)
 {
 }
 

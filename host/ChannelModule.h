@@ -1,20 +1,14 @@
 #ifndef OSTREL_HOST_CHANNELMODULE_H
 #define OSTREL_HOST_CHANNELMODULE_H
 
+#include "host/ModuleFile.h"
+
 #include <OstrelLAN/NetChannel.h>
 
 #include <filesystem>
 #include <memory>
-#include <stdexcept>
-#include <string>
 
 namespace OstrelClient {
-
-// The module could not be loaded or does not export createNetChannel.
-class ModuleLoadFailure : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // A channel module loaded at run time, as every host loads one. It is never unloaded: a
 // deleted channel's worker thread may still be running the module's code.
@@ -32,10 +26,6 @@ public:
 private:
     CreateNetChannelFunction factory;
 };
-
-// The platform's part: finds createNetChannel in the module's file or throws ModuleLoadFailure.
-CreateNetChannelFunction loadChannelFactory(const std::filesystem::path& modulePath);
-const char* moduleFileName();
 
 } // namespace OstrelClient
 

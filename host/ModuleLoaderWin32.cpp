@@ -1,6 +1,4 @@
-#include "host/ChannelModule.h"
-
-#include <Kelm/Transcoder.h>
+#include "host/ModuleFile.h"
 
 #include <windows.h>
 
@@ -28,19 +26,34 @@ const char* moduleFileName()
     return "OstrelLAN.dll";
 }
 
-CreateNetChannelFunction loadChannelFactory(const std::filesystem::path& modulePath)
+std::filesystem::path executableFolder()
+{
+    std::wstring path(32768, L'\0');
+    DWORD length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+    path.resize(length);
+    return std::filesystem::path(path).parent_path();
+}
+
+ModuleFile loadModuleFile(const std::filesystem::path& modulePath, const std::string& shownName)
 {
     std::filesystem::path file = std::filesystem::absolute(modulePath);
-    std::string shown = Kelm::Transcoder::asUTF8(modulePath.wstring());
     // The module's own folder first for its dependencies (the core library, the runtime),
-    // wherever --module points.
+    // wherever the module lies.
     HMODULE module = LoadLibraryExW(file.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!module)
-        throw ModuleLoadFailure("cannot load the module " + shown + ": " + lastErrorText(GetLastError()));
+        throw ModuleLoadFailure("cannot load the module " + shownName + ": " + lastErrorText(GetLastError()));
     FARPROC symbol = GetProcAddress(module, "createNetChannel");
-    if (!symbol)
-        throw ModuleLoadFailure("the module " + shown + " does not export createNetChannel");
-    return reinterpret_cast<CreateNetChannelFunction>(reinterpret_cast<void (*)()>(symbol));
+    if (!symbol) {
+        FreeLibrary(module);
+        throw ModuleLoadFailure("the module " + shownName + " does not export createNetChannel");
+    }
+    // Through void(*)(): the one function type that converts without a cast-type warning.
+    return ModuleFile{module, reinterpret_cast<CreateNetChannelFunction>(reinterpret_cast<void (*)()>(symbol))};
+}
+
+void unloadModuleFile(const ModuleFile& module)
+{
+    FreeLibrary(static_cast<HMODULE>(module.handle));
 }
 
 } // namespace OstrelClient

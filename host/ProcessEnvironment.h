@@ -12,9 +12,6 @@ namespace OstrelClient {
 // from the wide command line, so that names outside the code page survive.
 std::vector<std::string> commandLineArguments(int argc, char** argv);
 
-// The folder that holds the running program.
-std::filesystem::path executableFolder();
-
 // Whether the variable is set; its value in UTF-8.
 bool environmentVariable(const char* name, std::string& value);
 

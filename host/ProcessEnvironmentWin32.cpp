@@ -20,14 +20,6 @@ std::vector<std::string> commandLineArguments(int, char**)
     return arguments;
 }
 
-std::filesystem::path executableFolder()
-{
-    std::wstring path(32768, L'\0');
-    DWORD length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
-    path.resize(length);
-    return std::filesystem::path(path).parent_path();
-}
-
 bool environmentVariable(const char* name, std::string& value)
 {
     std::wstring wideName = Kelm::Transcoder::asUTF16(name);
