@@ -6,10 +6,13 @@
 // the deleted channel's worker never ends: the process must end all the same.
 // Usage: OneRequestHost FOLDER [--stuck-stream]
 
+#include "ModuleLoader.h"
+
 #include <OstrelLAN/NetChannel.h>
 
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -17,28 +20,6 @@
 #include <ostream>
 #include <streambuf>
 
-#if defined(_WIN32)
-#include <windows.h>
-
-static CreateNetChannelFunction loadChannelFactory()
-{
-    HMODULE library = LoadLibraryW(OSTREL_MODULE_FILE);
-    if (!library)
-        return nullptr;
-    return reinterpret_cast<CreateNetChannelFunction>(
-        reinterpret_cast<void (*)()>(GetProcAddress(library, "createNetChannel")));
-}
-#else
-#include <dlfcn.h>
-
-static CreateNetChannelFunction loadChannelFactory()
-{
-    void* library = dlopen(OSTREL_MODULE_FILE, RTLD_NOW);
-    if (!library)
-        return nullptr;
-    return reinterpret_cast<CreateNetChannelFunction>(dlsym(library, "createNetChannel"));
-}
-#endif
 
 // A host stream whose first write tells that it was entered, then never returns.
 class StuckOutput : public std::ostream {
@@ -86,9 +67,11 @@ int main(int argc, char** argv)
         std::cerr << "usage: OneRequestHost FOLDER [--stuck-stream]\n";
         return 2;
     }
-    CreateNetChannelFunction createChannel = loadChannelFactory();
-    if (!createChannel) {
-        std::cerr << "cannot load the OstrelLAN module\n";
+    CreateNetChannelFunction createChannel = nullptr;
+    try {
+        createChannel = OstrelTest::loadedCreateNetChannel();
+    } catch (const std::exception& failure) {
+        std::cerr << failure.what() << '\n';
         return 1;
     }
     KelmOstrel::NetChannel* channel = createChannel();
