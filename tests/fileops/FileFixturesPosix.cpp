@@ -1,12 +1,11 @@
 #include "FileFixtures.h"
+#include "support/SystemCall.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <ctime>
-#include <stdexcept>
-#include <system_error>
 
 namespace OstrelTest {
 
@@ -24,18 +23,12 @@ timespec unixTimeOf(std::int64_t fileTime)
     return time;
 }
 
-void check(bool succeeded, const char* what)
-{
-    if (!succeeded)
-        throw std::system_error(errno, std::generic_category(), what);
-}
-
 } // namespace
 
 void setFileTimes(const std::filesystem::path& path, std::int64_t lastWrite, std::int64_t lastAccess)
 {
     const timespec times[2] = {unixTimeOf(lastAccess), unixTimeOf(lastWrite)};
-    check(::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0, "utimensat");
+    checkSystemCall(::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0, "utimensat");
 }
 
 // POSIX never refuses an open for another one's sake.

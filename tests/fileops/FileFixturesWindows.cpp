@@ -1,19 +1,13 @@
 #include "FileFixtures.h"
+#include "support/SystemCall.h"
 
 #include <windows.h>
 
-#include <stdexcept>
 #include <string>
 
 namespace OstrelTest {
 
 namespace {
-
-void check(bool succeeded, const char* what)
-{
-    if (!succeeded)
-        throw std::runtime_error(std::string(what) + " failed with " + std::to_string(GetLastError()));
-}
 
 FILETIME fileTimeOf(std::int64_t value)
 {
@@ -29,12 +23,12 @@ void setFileTimes(const std::filesystem::path& path, std::int64_t lastWrite, std
 {
     HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    check(file != INVALID_HANDLE_VALUE, "CreateFileW");
+    checkSystemCall(file != INVALID_HANDLE_VALUE, "CreateFileW");
     const FILETIME write = fileTimeOf(lastWrite);
     const FILETIME access = fileTimeOf(lastAccess);
     const bool set = SetFileTime(file, nullptr, &access, &write) != 0;
     CloseHandle(file);
-    check(set, "SetFileTime");
+    checkSystemCall(set, "SetFileTime");
 }
 
 UnsharedOpen::UnsharedOpen(const std::filesystem::path& path, bool sharesReadAndWrite)
@@ -42,7 +36,7 @@ UnsharedOpen::UnsharedOpen(const std::filesystem::path& path, bool sharesReadAnd
     const DWORD share = sharesReadAndWrite ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
     HANDLE file =
         CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    check(file != INVALID_HANDLE_VALUE, "CreateFileW");
+    checkSystemCall(file != INVALID_HANDLE_VALUE, "CreateFileW");
     handle = file;
 }
 

@@ -1,5 +1,6 @@
 // Test helpers by POSIX means.
 #include "Win32LayerFixture.h"
+#include "support/SystemCall.h"
 
 #include <Kelm/Transcoder.h>
 
@@ -7,19 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-#include <stdexcept>
-
 namespace OstrelTest {
 
 namespace {
-
-void check(bool succeeded, const char* what)
-{
-    if (!succeeded)
-        throw std::runtime_error(std::string(what) + " failed: " + std::strerror(errno));
-}
 
 constexpr std::uint64_t kFileTimeTicksPerSecond = 10000000;
 constexpr std::uint64_t kSecondsFrom1601To1970 = 11644473600;
@@ -41,7 +32,7 @@ void setLastWriteTime(const std::filesystem::path& path, std::uint64_t fileTime)
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = static_cast<time_t>(fileTime / kFileTimeTicksPerSecond - kSecondsFrom1601To1970);
     times[1].tv_nsec = static_cast<long>(fileTime % kFileTimeTicksPerSecond * 100);
-    check(::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0, "utimensat");
+    checkSystemCall(::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0, "utimensat");
 }
 
 bool underWine()

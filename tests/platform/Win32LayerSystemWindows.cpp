@@ -1,21 +1,10 @@
 // Test helpers by kernel32's own means.
 #include "Win32LayerFixture.h"
+#include "support/SystemCall.h"
 
 #include <winioctl.h>
 
-#include <stdexcept>
-
 namespace OstrelTest {
-
-namespace {
-
-void check(bool succeeded, const char* what)
-{
-    if (!succeeded)
-        throw std::runtime_error(std::string(what) + " failed with " + std::to_string(GetLastError()));
-}
-
-} // namespace
 
 const bool kPosixLayer = false;
 const wchar_t kWin32Separator = L'\\';
@@ -31,13 +20,13 @@ void setLastWriteTime(const std::filesystem::path& path, std::uint64_t fileTime)
 {
     HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    check(file != INVALID_HANDLE_VALUE, "CreateFileW");
+    checkSystemCall(file != INVALID_HANDLE_VALUE, "CreateFileW");
     FILETIME write;
     write.dwLowDateTime = static_cast<DWORD>(fileTime & 0xFFFFFFFFu);
     write.dwHighDateTime = static_cast<DWORD>(fileTime >> 32);
     const bool set = SetFileTime(file, nullptr, nullptr, &write) != 0;
     CloseHandle(file);
-    check(set, "SetFileTime");
+    checkSystemCall(set, "SetFileTime");
 }
 
 bool underWine()

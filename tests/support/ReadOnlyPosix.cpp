@@ -1,38 +1,26 @@
 #include "support/ReadOnly.h"
+#include "support/SystemCall.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <system_error>
-
 namespace OstrelTest {
-
-namespace {
-
-void check(bool succeeded, const char* what)
-{
-    if (!succeeded)
-        throw std::system_error(errno, std::generic_category(), what);
-}
-
-} // namespace
 
 // Read-only on this system is a file without write permission for anyone.
 void setReadOnly(const std::filesystem::path& path, bool readOnly)
 {
     struct stat status;
-    check(::stat(path.c_str(), &status) == 0, "stat");
+    checkSystemCall(::stat(path.c_str(), &status) == 0, "stat");
     const mode_t writable = S_IWUSR | S_IWGRP | S_IWOTH;
     const mode_t mode = readOnly ? (status.st_mode & ~writable) : (status.st_mode | S_IWUSR);
-    check(::chmod(path.c_str(), mode & 07777) == 0, "chmod");
+    checkSystemCall(::chmod(path.c_str(), mode & 07777) == 0, "chmod");
 }
 
 bool isReadOnly(const std::filesystem::path& path)
 {
     struct stat status;
-    check(::stat(path.c_str(), &status) == 0, "stat");
+    checkSystemCall(::stat(path.c_str(), &status) == 0, "stat");
     return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
