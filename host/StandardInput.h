@@ -15,7 +15,8 @@ class StandardInput {
 public:
     static std::istream& stream();
 
-    // Safe from any thread, and before stream() was ever used.
+    // Safe from any thread, and before stream() was ever used. On POSIX the waits of every
+    // local input give up with it (InputWakeup.h), so a FIFO read by `put` is woken too.
     static void giveUp();
 
     // Whether a read failed for another reason than giveUp(), and the system's error then;

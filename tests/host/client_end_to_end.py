@@ -824,11 +824,25 @@ class InterruptTest(FolderTest):
         self.assertEqual(error_lines(stderr), ["ostrel: ABORTED"])
         self.assertFalse(os.path.exists(self.path("big.bin")))
 
+    def test_ctrl_c_while_the_fifo_is_idle_aborts_removes_the_destination_and_exits_130(self):
+        process, _ = self.start_put_from_fifo()
+        # No more data and the writer holds the FIFO open: only a read that gives up when
+        # interrupted lets the transfer end.
+        process.send_signal(signal.SIGINT)
+        try:
+            process.wait(TIMEOUT)
+        except subprocess.TimeoutExpired:
+            self.fail("the client still waits for its idle FIFO after Ctrl-C")
+        _, stderr = process.communicate()
+        self.assertEqual(process.returncode, 130, stderr)
+        self.assertEqual(error_lines(stderr), ["ostrel: ABORTED"])
+        self.assertFalse(os.path.exists(self.path("big.bin")))
+
     def test_a_second_ctrl_c_exits_at_once(self):
         process, _ = self.start_put_from_fifo()
-        # No more data: the transfer waits on its source and cannot end by the abort, so only
-        # a second press ends the program. Signals sent close together may arrive as one, so
-        # presses go on until it has ended.
+        # No more data: the transfer waits on its source until the first press has made its
+        # read give up, and a second press in that moment ends the program at once. Signals
+        # sent close together may arrive as one, so presses go on until it has ended.
         process.send_signal(signal.SIGINT)
         deadline = time.monotonic() + TIMEOUT
         while process.poll() is None:
