@@ -22,6 +22,19 @@
 
 using KelmOstrel::NetChannel;
 
+namespace {
+// The child's copy of the heap holds what the parent's threads own, and the child has none of
+// them: the leak checker would report all of it when the child ends.
+bool inForkedChild = false;
+} // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" __attribute__((visibility("default"))) int __lsan_is_turned_off()
+{
+    return inForkedChild ? 1 : 0;
+}
+#endif
+
 namespace OstrelTest {
 namespace {
 
@@ -67,6 +80,7 @@ TEST_P(ForkedHost, ChildEndsWithoutWaitingForAWorkerItDoesNotHave)
 
     const pid_t child = ::fork();
     if (child == 0) {
+        inForkedChild = true;
         if (GetParam() == ChildEnd::UnloadsTheModule) {
             module.reset();
             ::_exit(0);
