@@ -226,6 +226,7 @@ void copyCommand(Context& c)
 void moveCommand(Context& c)
 {
     Kelm::URI from = siteLocation(c.arguments.source);
+    checkMoveStaysOnLink(c.session, from, siteLinkInfo(c.session, from));
     c.session.channel().Rename(from, copyDestination(c, from));
 }
 

@@ -11,9 +11,9 @@ namespace OstrelClient {
 // by their local paths.
 struct LocalLinkInfo {
     bool isLink = false;
-    // Removing it would remove what it leads to, not the link: Wine shows a Unix link as a
-    // reparse point of no kind, or not at all, and its DeleteFileW and RemoveDirectoryW act
-    // on the target.
+    // Removing or moving it would remove or move what it leads to, not the link: Wine shows a
+    // Unix link as a reparse point of no kind, or not at all, and its DeleteFileW,
+    // RemoveDirectoryW and MoveFileW act on the target.
     bool removalReachesTarget = false;
     // Removed as a folder: on POSIX when its target is one, on Windows when the link itself
     // is marked as one (as a directory link is, also when it dangles).
@@ -25,6 +25,12 @@ struct LocalLinkInfo {
 // The object at `path` seen without following it; a missing object is not a link. Throws
 // OstrelException when the object cannot be looked at.
 LocalLinkInfo localLinkInfo(const std::filesystem::path& path);
+
+// The absolute path by which the system reaches `path`, the links of every component
+// followed; where the object is missing, that of the nearest folder that exists with the
+// rest as written. Empty when the system cannot say. For comparisons: on Windows the
+// result may be in upper case.
+std::filesystem::path withLinksFollowed(const std::filesystem::path& path);
 
 } // namespace OstrelClient
 

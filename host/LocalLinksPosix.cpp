@@ -28,4 +28,11 @@ LocalLinkInfo localLinkInfo(const std::filesystem::path& path)
     return info;
 }
 
+std::filesystem::path withLinksFollowed(const std::filesystem::path& path)
+{
+    std::error_code error;
+    std::filesystem::path followed = std::filesystem::weakly_canonical(std::filesystem::absolute(path), error);
+    return error ? std::filesystem::path() : followed;
+}
+
 } // namespace OstrelClient

@@ -33,12 +33,12 @@ DWORD reparseTag(const std::filesystem::path& path)
 }
 
 // The path by which the system reaches the object, upper case; empty when it cannot be
-// opened. A link that the system follows although it was asked not to shows here as the
-// target's path.
-std::wstring finalPath(const std::filesystem::path& path)
+// opened. Asked not to follow a link, the object is the link itself; a link that the system
+// follows although it was asked not to shows here as the target's path.
+std::wstring finalPath(const std::filesystem::path& path, DWORD linkFlag = FILE_FLAG_OPEN_REPARSE_POINT)
 {
     HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | linkFlag, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return std::wstring();
     std::vector<wchar_t> text(MAX_PATH);
@@ -74,7 +74,39 @@ bool reachedElsewhere(const std::filesystem::path& path)
     return object != expected;
 }
 
+// "\\?\C:\x" as "C:\x" and "\\?\UNC\server\share" as "\\server\share", the forms that the
+// final path of a handle takes.
+std::wstring withoutLongPathPrefix(const std::wstring& path)
+{
+    static const std::wstring kLongUnc = L"\\\\?\\UNC\\";
+    static const std::wstring kLong = L"\\\\?\\";
+    if (path.compare(0, kLongUnc.size(), kLongUnc) == 0)
+        return L"\\\\" + path.substr(kLongUnc.size());
+    if (path.compare(0, kLong.size(), kLong) == 0)
+        return path.substr(kLong.size());
+    return path;
+}
+
 } // namespace
+
+std::filesystem::path withLinksFollowed(const std::filesystem::path& path)
+{
+    std::filesystem::path existing = std::filesystem::absolute(path).lexically_normal();
+    if (!existing.has_filename() && existing.has_relative_path())
+        existing = existing.parent_path();
+    std::filesystem::path rest;
+    while (GetFileAttributesW(existing.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (!existing.has_relative_path())
+            return std::filesystem::path();
+        rest = rest.empty() ? existing.filename() : existing.filename() / rest;
+        existing = existing.parent_path();
+    }
+    std::wstring reached = finalPath(existing, 0);
+    if (reached.empty())
+        return std::filesystem::path();
+    std::filesystem::path followed(withoutLongPathPrefix(reached));
+    return rest.empty() ? followed : followed / rest;
+}
 
 LocalLinkInfo localLinkInfo(const std::filesystem::path& path)
 {

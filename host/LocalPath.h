@@ -19,6 +19,14 @@ const char* localPathSeparators();
 // "//server/share/x" on Windows. On POSIX a leading "//" is part of an ordinary path.
 bool isSharePath(const std::string& text);
 
+// Whether the text starts in one of Windows's own name spaces ("\\?\x", "\\.\x", "\??\x"),
+// which name devices and unparsed paths rather than a drive or a share. Never on POSIX.
+bool isSystemNameSpacePath(const std::string& text);
+
+// A name as the local file system compares names, for telling which names of a listing it
+// takes as one: upper case and without trailing dots and spaces on Windows, unchanged on POSIX.
+std::string localNameKey(const std::string& utf8Name);
+
 // Whether two local paths name the same place by their text, after making them absolute and
 // normal (letter case ignored on Windows): the guard against copying a file onto itself.
 bool sameLocalPath(const std::filesystem::path& first, const std::filesystem::path& second);

@@ -44,6 +44,16 @@ bool isSharePath(const std::string&)
     return false;
 }
 
+bool isSystemNameSpacePath(const std::string&)
+{
+    return false;
+}
+
+std::string localNameKey(const std::string& utf8Name)
+{
+    return utf8Name;
+}
+
 std::filesystem::path localPath(const std::string& utf8)
 {
     // UTF-16 first, so that the core library's stand-ins for undecodable bytes become those

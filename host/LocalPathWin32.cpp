@@ -19,6 +19,11 @@ std::wstring comparable(const std::filesystem::path& path)
     return text;
 }
 
+bool isSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
 } // namespace
 
 const char* localPathSeparators()
@@ -28,12 +33,31 @@ const char* localPathSeparators()
 
 bool isSharePath(const std::string& text)
 {
-    auto separator = [](char c) { return c == '\\' || c == '/'; };
-    if (text.size() < 3 || !separator(text[0]) || !separator(text[1]) || separator(text[2]))
+    if (text.size() < 3 || !isSeparator(text[0]) || !isSeparator(text[1]) || isSeparator(text[2]))
         return false;
-    // "\\?\" and "\\.\" start the system's own name spaces, not a server's name.
-    bool nameSpace = (text[2] == '?' || text[2] == '.') && (text.size() == 3 || separator(text[3]));
-    return !nameSpace;
+    return !isSystemNameSpacePath(text);
+}
+
+bool isSystemNameSpacePath(const std::string& text)
+{
+    // "\\?\" and "\\.\" start the system's own name spaces, not a server's name; "\??\"
+    // is the native form of the first.
+    if (text.size() < 3 || !isSeparator(text[0]))
+        return false;
+    bool win32 = isSeparator(text[1]) && (text[2] == '?' || text[2] == '.');
+    bool native = text[1] == '?' && text[2] == '?';
+    return (win32 || native) && (text.size() == 3 || isSeparator(text[3]));
+}
+
+std::string localNameKey(const std::string& utf8Name)
+{
+    std::wstring name = Kelm::Transcoder::asUTF16(utf8Name);
+    // The system drops them from the end of a name: "a." and "a " are "a".
+    while (!name.empty() && (name.back() == L'.' || name.back() == L' '))
+        name.pop_back();
+    if (!name.empty())
+        CharUpperBuffW(&name[0], static_cast<DWORD>(name.size()));
+    return Kelm::Transcoder::asUTF8(name);
 }
 
 std::filesystem::path localPath(const std::string& utf8)

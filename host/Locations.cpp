@@ -51,7 +51,10 @@ std::string relativeReference(const std::string& path)
 bool hasAbsolutePath(const Kelm::URI& uri)
 {
     std::string path = uri.GetPath();
-    if (uri.HasAuthority() || (!path.empty() && path[0] == '/'))
+    // "file://" and "file://localhost" have no path at all, so their local path is empty.
+    if (uri.HasAuthority())
+        return !uri.GetLocalPath().empty();
+    if (!path.empty() && path[0] == '/')
         return true;
     // "file:C:/x", where a drive letter makes the path absolute (on Windows).
     bool drive = path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0]))
@@ -59,17 +62,20 @@ bool hasAbsolutePath(const Kelm::URI& uri)
     return drive && localPath(uri.GetLocalPath()).is_absolute();
 }
 
-// A file: URI with a relative path ("file:x") would name a file of whichever folder is
-// current, the process's as well as the site's: it is refused, with what to write instead.
+// A file: URI with a relative path ("file:x") or none ("file://") would name a file of
+// whichever folder is current, the process's as well as the site's: it is refused, with
+// what to write instead.
 Kelm::URI writtenUri(const std::string& text)
 {
     Kelm::URI uri(text);
     if (uri.HasScheme("file") && !hasAbsolutePath(uri)) {
         std::string path = Kelm::URI::Decode(uri.GetPath());
+        if (path.empty())
+            throw clientError(KelmOstrel::INVALID_PATH,
+                              "\"" + text + "\" is a file: URI with no path; write an absolute file: URI (file:///...)");
         throw clientError(KelmOstrel::INVALID_PATH,
                           "\"" + text + "\" is a file: URI with a relative path; write the relative path without "
-                              "\"file:\"" + (path.empty() ? std::string() : " (" + path + ")")
-                              + " or an absolute file: URI (file:///...)");
+                              "\"file:\" (" + path + ") or an absolute file: URI (file:///...)");
     }
     return uri;
 }
@@ -77,6 +83,11 @@ Kelm::URI writtenUri(const std::string& text)
 // An absolute local path, a share's as a person types it included, as its file: URI.
 Kelm::URI absolutePathLocation(const std::string& text)
 {
+    // Read as an ordinary path, "\\.\pipe\x" would become a folder "pipe" of the current drive.
+    if (isSystemNameSpacePath(text))
+        throw clientError(KelmOstrel::INVALID_PATH,
+                          "\"" + text + "\" is a path of the system's own name spaces, which names no site; write the "
+                              "drive or share path itself (C:\\folder or \\\\server\\share\\folder)");
     if (isSharePath(text))
         return Kelm::URI::FromLocalPath(text);
     return Kelm::URI::FromLocalPath(utf8Path(std::filesystem::absolute(localPath(text))));

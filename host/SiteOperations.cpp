@@ -18,6 +18,13 @@ using KelmOstrel::OstrelException;
 
 namespace {
 
+// The same file by its path or as the same object: through a link, or a second hard link.
+bool sameLocalObject(const std::filesystem::path& first, const std::filesystem::path& second)
+{
+    std::error_code error;
+    return sameLocalPath(first, second) || (std::filesystem::equivalent(first, second, error) && !error);
+}
+
 // How much of a source stream the channel took: whether it read to the end, and how many
 // bytes that was when the stream can tell (-1 when it cannot).
 struct SourceConsumption {
@@ -128,6 +135,16 @@ void checkRemovalStaysOnLink(Session& session, const Kelm::URI& location, const 
                                 "instead; remove the link with the system's own tools");
 }
 
+void checkMoveStaysOnLink(Session& session, const Kelm::URI& location, const LocalLinkInfo& link)
+{
+    // The system that follows a link when removing it follows it when moving it too.
+    if (link.removalReachesTarget)
+        throw clientError(KelmOstrel::NOT_SUPPORTED,
+                          "not moving " + shownLocation(resolvedOnSite(session, location))
+                              + ": it is a link that this system follows when moving, so its target would move "
+                                "instead; move the link with the system's own tools");
+}
+
 void removeSiteLink(Session& session, const Kelm::URI& location, const LocalLinkInfo& link)
 {
     checkRemovalStaysOnLink(session, location, link);
@@ -181,7 +198,7 @@ void putFile(Session& session, const std::filesystem::path& source, const Kelm::
              const std::string& label)
 {
     std::filesystem::path target = siteLocalPath(session, destination);
-    if (!target.empty() && sameLocalPath(source, target))
+    if (!target.empty() && sameLocalObject(source, target))
         throw clientError(KelmOstrel::INVALID_ARGUMENT,
                           "cannot send " + utf8Path(source) + " onto itself: " + shownLocation(destination));
     LocalInput input(source);
@@ -216,7 +233,7 @@ void copyFile(Session& session, const Kelm::URI& from, const Kelm::URI& to, cons
     Kelm::URI absoluteTo = resolvedOnSite(session, to);
     bool same = absoluteFrom == absoluteTo;
     if (!same && absoluteFrom.HasScheme("file") && absoluteTo.HasScheme("file"))
-        same = sameLocalPath(localPath(absoluteFrom.GetLocalPath()), localPath(absoluteTo.GetLocalPath()));
+        same = sameLocalObject(localPath(absoluteFrom.GetLocalPath()), localPath(absoluteTo.GetLocalPath()));
     // Both files are opened at once, the copy first emptied: a copy onto itself loses the file.
     if (same)
         throw clientError(KelmOstrel::INVALID_ARGUMENT, "cannot copy a file onto itself: " + shownLocation(absoluteFrom));

@@ -53,6 +53,8 @@ LocalLinkInfo siteLinkInfo(Session& session, const Kelm::URI& location);
 // Refuses (NOT_SUPPORTED) to remove a link that the system would follow when removing it,
 // which would remove its target instead.
 void checkRemovalStaysOnLink(Session& session, const Kelm::URI& location, const LocalLinkInfo& link);
+// The same for moving a link, which would move its target out of its folder instead.
+void checkMoveStaysOnLink(Session& session, const Kelm::URI& location, const LocalLinkInfo& link);
 
 // Removes the link itself, never what it leads to: RemoveDir for a link removed as a folder,
 // RemoveFile otherwise, after checkRemovalStaysOnLink.

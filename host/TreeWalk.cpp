@@ -10,6 +10,7 @@
 #include "host/SiteOperations.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -95,21 +96,42 @@ std::string reasonToSkipLink(const LocalLinkInfo& link, bool listedAsFolder)
 }
 
 const char* const kLinkAtDestination = "a link is in its place at the destination, which walks do not write through";
+const char* const kSpecialAtDestination =
+    "a pipe or device is in its place at the destination, which walks do not write into";
+
+// A local object that is neither a file nor a folder: opening a pipe for writing waits for
+// a reader, and a device has no end.
+bool isSpecialLocalObject(const std::filesystem::path& path)
+{
+    std::error_code error;
+    std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
+    return !error && std::filesystem::exists(status) && status.type() != std::filesystem::file_type::regular
+        && status.type() != std::filesystem::file_type::directory;
+}
 
 void getFolder(Session& session, const Kelm::URI& source, const std::filesystem::path& destination,
                const std::string& label, std::ostream& warnings)
 {
     ensureLocalFolder(destination);
+    // The site may tell apart names that the local system takes as one ("A.txt", "a.txt" on
+    // Windows): the second copy would replace the first.
+    std::map<std::string, std::string> localNames;
     for (const SiteEntry& entry : siteEntries(session, source)) {
         stopIfInterrupted();
         Kelm::URI child = childLocation(source, entry.name);
         std::filesystem::path local = destination / localPath(entry.name);
+        auto named = localNames.emplace(localNameKey(entry.name), entry.name);
         LocalLinkInfo link = siteLinkInfo(session, child);
         std::string reason = link.isLink ? reasonToSkipLink(link, entry.isFolder) : std::string();
-        if (!reason.empty())
+        if (!named.second)
+            skipped(warnings, shownOnSite(session, child),
+                    "its name at the destination is that of " + named.first->second + " to this system");
+        else if (!reason.empty())
             skipped(warnings, shownOnSite(session, child), reason);
         else if (localLinkInfo(local).isLink)
             skipped(warnings, shownOnSite(session, child), kLinkAtDestination);
+        else if (isSpecialLocalObject(local))
+            skipped(warnings, shownOnSite(session, child), kSpecialAtDestination);
         else if (entry.isFolder)
             getFolder(session, child, local, joined(label, entry.name), warnings);
         else
@@ -219,6 +241,16 @@ void refuseLinkedFolder(Session& session, const Kelm::URI& location, const char*
                               + " is a link, which walks do not follow: name the folder it leads to");
 }
 
+// The same for the local folder that a walk makes or merges into: a link there, planted or
+// named, would take the copy wherever it leads.
+void refuseLocalLink(const std::filesystem::path& path, const char* role)
+{
+    if (!path.empty() && localLinkInfo(path).isLink)
+        throw clientError(KelmOstrel::INVALID_ARGUMENT,
+                          std::string(role) + " " + utf8Path(path)
+                              + " is a link, which walks do not follow: name the folder it leads to");
+}
+
 // The same for two absolute locations of the site, also by their local paths (which
 // compare letter case as the file system does).
 bool isWithin(const Kelm::URI& location, const Kelm::URI& folder)
@@ -229,6 +261,25 @@ bool isWithin(const Kelm::URI& location, const Kelm::URI& folder)
         && isSameOrInside(localPath(location.GetLocalPath()), localPath(folder.GetLocalPath()));
 }
 
+// Whether `inner` is `outer` or lies in it, also where a link in one of their folders leads
+// there. A copy made in its own source would copy its own copies until the path is too long.
+bool reachesInside(const std::filesystem::path& inner, const std::filesystem::path& outer)
+{
+    if (isSameOrInside(inner, outer))
+        return true;
+    std::filesystem::path followedInner = withLinksFollowed(inner);
+    std::filesystem::path followedOuter = withLinksFollowed(outer);
+    return !followedInner.empty() && !followedOuter.empty() && isSameOrInside(followedInner, followedOuter);
+}
+
+// The same for two absolute locations of the site.
+bool reachesWithin(const Kelm::URI& location, const Kelm::URI& folder)
+{
+    return isWithin(location, folder)
+        || (location.HasScheme("file") && folder.HasScheme("file")
+            && reachesInside(localPath(location.GetLocalPath()), localPath(folder.GetLocalPath())));
+}
+
 } // namespace
 
 void getTree(Session& session, const Kelm::URI& source, const std::filesystem::path& destination,
@@ -236,8 +287,10 @@ void getTree(Session& session, const Kelm::URI& source, const std::filesystem::p
 {
     Interruption::AbortableScope abortable;
     refuseLinkedFolder(session, source, "the folder");
+    refuseLocalLink(destination.parent_path(), "the destination folder");
+    refuseLocalLink(destination, "the destination");
     std::filesystem::path sourcePath = siteLocalPath(session, source);
-    if (!sourcePath.empty() && isSameOrInside(destination, sourcePath))
+    if (!sourcePath.empty() && reachesInside(destination, sourcePath))
         throw clientError(KelmOstrel::INVALID_ARGUMENT,
                           "cannot copy " + shownLocation(source) + " into itself: " + utf8Path(destination));
     getFolder(session, source, destination, lastName(resolvedOnSite(session, source)), warnings);
@@ -250,7 +303,7 @@ void putTree(Session& session, const std::filesystem::path& source, const Kelm::
     refuseLinkedFolder(session, parentLocation(resolvedOnSite(session, destination)), "the destination folder");
     refuseLinkedFolder(session, destination, "the destination");
     std::filesystem::path destinationPath = siteLocalPath(session, destination);
-    if (!destinationPath.empty() && isSameOrInside(destinationPath, source))
+    if (!destinationPath.empty() && reachesInside(destinationPath, source))
         throw clientError(KelmOstrel::INVALID_ARGUMENT,
                           "cannot copy " + utf8Path(source) + " into itself: " + shownLocation(destination));
     putFolder(session, source, destination, exclusive, warnings, utf8Path(source.filename()));
@@ -264,7 +317,7 @@ void copyTree(Session& session, const Kelm::URI& from, const Kelm::URI& to, std:
     refuseLinkedFolder(session, from, "the folder");
     refuseLinkedFolder(session, parentLocation(absoluteTo), "the destination folder");
     refuseLinkedFolder(session, to, "the destination");
-    if (isWithin(absoluteTo, absoluteFrom))
+    if (reachesWithin(absoluteTo, absoluteFrom))
         throw clientError(KelmOstrel::INVALID_ARGUMENT,
                           "cannot copy " + shownLocation(absoluteFrom) + " into itself: " + shownLocation(absoluteTo));
     copyFolder(session, from, to, lastName(absoluteFrom), warnings);
@@ -277,15 +330,19 @@ void removeTree(Session& session, const Kelm::URI& location)
     if (lastName(absolute).empty())
         throw clientError(KelmOstrel::INVALID_ARGUMENT, "refusing to remove the root " + shownLocation(absolute));
     // "rm -r ." or "rm -r .." would take the connection's own folder with it.
+    const std::string refusal = "refusing to remove the working folder or one that holds it: " + shownLocation(absolute);
     if (isWithin(session.workingDirectory(), absolute))
-        throw clientError(KelmOstrel::INVALID_ARGUMENT,
-                          "refusing to remove the working folder or one that holds it: " + shownLocation(absolute));
+        throw clientError(KelmOstrel::INVALID_ARGUMENT, refusal);
     // A link named by the user goes itself; what it leads to stays.
     LocalLinkInfo link = siteLinkInfo(session, location);
-    if (link.isLink)
+    if (link.isLink) {
         removeSiteLink(session, location, link);
-    else
-        removeFolder(session, location);
+        return;
+    }
+    // The working folder by another path, where the connection reached it through a link.
+    if (reachesWithin(session.workingDirectory(), absolute))
+        throw clientError(KelmOstrel::INVALID_ARGUMENT, refusal);
+    removeFolder(session, location);
 }
 
 } // namespace OstrelClient

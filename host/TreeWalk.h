@@ -19,7 +19,8 @@ class Session;
 // No walk goes through a link to a folder (on Windows any reparse point), on either side:
 // the listing cannot tell a link from a folder, so each object is looked at by its local
 // path. A link to a file is copied as the file it leads to; the copies never write through
-// a link that is already at the destination; rm -r removes a link itself, never what it
+// a link that is already at the destination (nor get -r into a local pipe or device there,
+// which would wait for a reader or never end); rm -r removes a link itself, never what it
 // leads to. A walk whose own folder, or the folder it copies into, is a link is refused.
 
 void getTree(Session& session, const Kelm::URI& source, const std::filesystem::path& destination,

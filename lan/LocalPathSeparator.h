@@ -12,16 +12,24 @@ namespace KelmOstrel {
 // on POSIX "//server/x" would silently read as "/server/x".
 // kDriveLettersStartAbsolutePaths: whether a path "C:/x" without a leading "/" is absolute
 // (a drive's root); on POSIX "C:" is an ordinary name.
+// kSystemNameSpacesExist: whether "\\.\" and "\\?\" start the system's device and
+// unparsed name spaces rather than a server's name.
+// kRootsNeedADrive: whether a path with one leading separator ("\x") starts at the root of
+// whichever drive is current, so that it is not absolute; on POSIX "/x" is absolute.
 #if defined(_WIN32)
 constexpr wchar_t kLocalPathSeparator = L'\\';
 constexpr const char* kSegmentSeparators = "/\\";
 constexpr bool kRemoteHostsHaveLocalPaths = true;
 constexpr bool kDriveLettersStartAbsolutePaths = true;
+constexpr bool kRootsNeedADrive = true;
+constexpr bool kSystemNameSpacesExist = true;
 #else
 constexpr wchar_t kLocalPathSeparator = L'/';
 constexpr const char* kSegmentSeparators = "/";
 constexpr bool kRemoteHostsHaveLocalPaths = false;
 constexpr bool kDriveLettersStartAbsolutePaths = false;
+constexpr bool kRootsNeedADrive = false;
+constexpr bool kSystemNameSpacesExist = false;
 #endif
 
 } // namespace KelmOstrel

@@ -15,6 +15,8 @@ namespace {
 // Longer paths fail in the Win32 file calls without the long-path prefix.
 constexpr std::wstring::size_type kMaximumLocalPathUnits = 259;
 
+constexpr const char* kNotAbsoluteMessage = "A file: URI must name an absolute path, as file:///folder/name does.";
+
 // Refusals raised here directly, not through raiseError, because they carry an errorName.
 // Like every other exception of the channel they never show the URI's credentials.
 [[noreturn]] void raiseInvalidPath(const Kelm::URI& location, const char* errorName, const char* message)
@@ -44,7 +46,12 @@ bool isLocalHost(const std::string& host)
 // spelled-out form gets: either would reach an object other than the one the URI shows.
 bool hasSegmentNamingAnotherObject(const std::string& encodedPath)
 {
-    // Only an escaped segment can decode to something other than itself.
+    // A separator of the local path that the URI takes as a character ("\" on Windows)
+    // splits a segment as written, too, and escapes the dot-segment removal in the same way.
+    for (const char* separator = kSegmentSeparators; *separator; ++separator)
+        if (*separator != '/' && encodedPath.find(*separator) != std::string::npos)
+            return true;
+    // Otherwise only an escaped segment can decode to something other than itself.
     std::string::size_type escape = encodedPath.find('%');
     std::string::size_type start = 0;
     while (escape != std::string::npos) {
@@ -83,6 +90,26 @@ bool hasPathRelativeToNothing(const Kelm::URI& location)
     return !(kDriveLettersStartAbsolutePaths && driveRoot);
 }
 
+// The local path of "file://" or "file://localhost" is empty, the process's current folder;
+// on Windows that of "file:///x" is "\x", a folder of whichever drive is current. Both move
+// with the process, as a relative path would.
+bool dependsOnTheProcess(const std::wstring& path)
+{
+    if (path.empty())
+        return true;
+    const bool rooted = path[0] == kLocalPathSeparator && (path.size() == 1 || path[1] != kLocalPathSeparator);
+    return kRootsNeedADrive && rooted;
+}
+
+// "\\.\x" and "\\?\x", which file://./x and file:////%3F/x give on Windows, name a pipe, a
+// disk or a path that skips the system's own checks, not a folder of a share.
+bool namesSystemNameSpace(const std::wstring& path)
+{
+    const bool prefix = path.size() >= 3 && path[0] == kLocalPathSeparator && path[1] == kLocalPathSeparator
+        && (path[2] == L'.' || path[2] == L'?') && (path.size() == 3 || path[3] == kLocalPathSeparator);
+    return kSystemNameSpacesExist && prefix;
+}
+
 } // namespace
 
 std::wstring LANNetChannelProcessor::resolveLocalPath(Kelm::URI& location)
@@ -98,8 +125,7 @@ std::wstring LANNetChannelProcessor::resolveLocalPath(Kelm::URI& location)
         raiseError(INVALID_ARGUMENT, location, "LAN URIs cannot have query or fragment parts.");
 
     if (hasPathRelativeToNothing(location))
-        raiseInvalidPath(location, "PATH_NOT_ABSOLUTE",
-                         "A file: URI must name an absolute path, as file:///folder/name does.");
+        raiseInvalidPath(location, "PATH_NOT_ABSOLUTE", kNotAbsoluteMessage);
 
     if (!kRemoteHostsHaveLocalPaths && !isLocalHost(location.GetHost()))
         raiseInvalidPath(location, "REMOTE_HOST_NOT_LOCAL", "file: URIs on this system cannot name another host.");
@@ -109,6 +135,13 @@ std::wstring LANNetChannelProcessor::resolveLocalPath(Kelm::URI& location)
                          "A path segment of the URI decodes to a separator or a dot segment.");
 
     std::wstring path = Kelm::Transcoder::asUTF16(location.GetLocalPath());
+
+    if (dependsOnTheProcess(path))
+        raiseInvalidPath(location, "PATH_NOT_ABSOLUTE", kNotAbsoluteMessage);
+
+    if (namesSystemNameSpace(path))
+        raiseInvalidPath(location, "PATH_IN_SYSTEM_NAME_SPACE",
+                         "file: URIs cannot name the system's device or unparsed name spaces.");
 
     // A decoded %00 would cut the path short at the file system and name another object.
     if (path.find(L'\0') != std::wstring::npos)

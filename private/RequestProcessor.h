@@ -3,6 +3,7 @@
 
 #include "contract/RaiseError.h"
 #include "private/ChannelMonitor.h"
+#include "private/EngineAtomic.h"
 #include "private/EngineError.h"
 #include "private/LiveWorkers.h"
 #include "private/MonitorLock.h"
@@ -455,7 +456,7 @@ private:
     bool connected;
     bool hasError;
     // Written with the lock held; CheckAborted and IsAborted read it without.
-    std::atomic<RequestState> state;
+    EngineAtomic<RequestState> state;
     std::unique_ptr<RequestType> currentRequest;
     double progressDone;
     double progressTotal;

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <new>
+#include <string>
 
 namespace KelmOstrel {
 namespace Posix {
@@ -75,6 +76,25 @@ int baseOpenFlags(bool wantsRead, bool wantsWrite, bool queryOnly)
     if (wantsRead && wantsWrite)
         return common | O_RDWR;
     return common | (wantsWrite ? O_WRONLY : O_RDONLY);
+}
+
+// Empties an open regular file. Some network file systems cannot truncate through a
+// write-only descriptor (a share empties the file, then reports EIO), while truncation at
+// open works everywhere; so the descriptor's own /proc entry is reopened with O_TRUNC,
+// which reaches this very object whatever has happened to its name meanwhile. Without
+// /proc the descriptor itself is truncated. 0 or the errno of the failure.
+int truncateOpenFile(int& fd, int accessFlags)
+{
+    const std::string own = "/proc/self/fd/" + std::to_string(fd);
+    const int reopened = openRetryingInterrupts(own.c_str(), accessFlags | O_TRUNC);
+    if (reopened >= 0) {
+        ::close(fd);
+        fd = reopened;
+        return 0;
+    }
+    if (errno != ENOENT)
+        return errno;
+    return ::ftruncate(fd, 0) == 0 ? 0 : errno;
 }
 
 HANDLE failOpen(int fd, DWORD win32Code)
@@ -147,7 +167,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSE
             return failOpen(-1, ERROR_INVALID_NAME);
         return failOpenFromErrno(-1, outcome.errorNumber, path);
     }
-    const int fd = outcome.fd;
+    int fd = outcome.fd;
 
     FileStatus status;
     const bool hiddenName = path.namesHiddenFile();
@@ -162,8 +182,10 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSE
         return failOpen(fd, ERROR_ACCESS_DENIED);
 
     const bool truncates = dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == TRUNCATE_EXISTING;
-    if (truncates && !outcome.created && S_ISREG(status.mode) && ::ftruncate(fd, 0) != 0)
-        return failOpenFromErrno(fd, errno, path);
+    if (truncates && !outcome.created && S_ISREG(status.mode)) {
+        if (const int truncateError = truncateOpenFile(fd, baseOpenFlags(wantsRead, wantsWrite, false)))
+            return failOpenFromErrno(fd, truncateError, path);
+    }
     if (!queryOnly) {
         const int statusFlags = ::fcntl(fd, F_GETFL);
         if (statusFlags >= 0)

@@ -6,6 +6,7 @@
 #include "host/JsonText.h"
 #include "host/LocalFiles.h"
 #include "host/LocalLinks.h"
+#include "host/LocalPath.h"
 #include "host/Locations.h"
 #include "host/ProgressMeter.h"
 #include "host/ShellWords.h"
@@ -216,6 +217,8 @@ TEST(ClientLocations, SharesDriveFormsAndRelativeFileUrisOnEachPlatform)
         {"file:.", nullptr, nullptr},
         {"file:../up", nullptr, nullptr},
         {"file:", nullptr, nullptr},
+        {"file://", nullptr, nullptr},
+        {"file://localhost", nullptr, nullptr},
         {"file:%2Ftmp", nullptr, nullptr},
         {"FILE:sub/x", nullptr, nullptr},
     };
@@ -235,6 +238,36 @@ TEST(ClientLocations, SharesDriveFormsAndRelativeFileUrisOnEachPlatform)
     }
     EXPECT_EQ(folderLocation(kWindows ? "\\\\srv\\sh" : "//srv/sh").ToString(false),
               kWindows ? "file://srv/sh/" : "file:////srv/sh/");
+}
+
+// "\\.\x" and "\\?\x" name devices and unparsed paths on Windows; read as ordinary paths they
+// became a folder of the current drive. On POSIX they are ordinary names.
+TEST(ClientLocations, PathsOfTheSystemsNameSpacesAreRefusedAsSites)
+{
+    for (const char* text : {"\\\\.\\pipe\\x", "\\\\?\\C:\\x", "//./tmp/x", "\\??\\C:\\x", "\\\\.", "//?"}) {
+        EXPECT_EQ(isSystemNameSpacePath(text), kWindows) << text;
+        if (!kWindows)
+            continue;
+        for (Kelm::URI (*parse)(const std::string&) : {siteLocation, folderLocation}) {
+            KelmOstrel::OstrelException caught = OstrelTest::caughtError([&] { parse(text); });
+            EXPECT_EQ(caught.category, KelmOstrel::INVALID_PATH) << text;
+            EXPECT_NE(caught.message.find("name spaces"), std::string::npos) << caught.message;
+        }
+    }
+    for (const char* text : {"\\\\server\\share", "//.server/share", "\\\\?server\\share", "C:\\x", "\\x"})
+        EXPECT_FALSE(isSystemNameSpacePath(text)) << text;
+}
+
+TEST(ClientLocations, LocalNameKeysJoinTheNamesThatTheSystemTakesAsOne)
+{
+    const struct {
+        const char* first;
+        const char* second;
+    } sameOnWindows[] = {{"A.txt", "a.txt"}, {"a.", "a"}, {"a ", "a"}, {"\xC3\x9Cmlaut", "\xC3\xBCmlaut"}};
+    for (const auto& c : sameOnWindows)
+        EXPECT_EQ(localNameKey(c.first) == localNameKey(c.second), kWindows) << c.first << " " << c.second;
+    EXPECT_NE(localNameKey("a.txt"), localNameKey("b.txt"));
+    EXPECT_NE(localNameKey(".hidden"), localNameKey("hidden"));
 }
 
 TEST(ClientLocations, NamesAndChildrenOfLocations)

@@ -14,6 +14,7 @@ import re
 import select
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -434,6 +435,33 @@ class RecursiveTest(FolderTest):
         self.assertFalse(os.path.exists(self.path("target")))
         self.assertEqual(tree(self.path("src")), original)
 
+    @linux_only("Wine cannot look at a Unix pipe (code 87), so the walk stops there instead")
+    def test_recursive_get_skips_a_pipe_in_the_place_of_a_file_at_its_destination(self):
+        # Opening a pipe for writing waits for a reader: the walk would hang on it.
+        os.makedirs(self.path("got/sub"))
+        os.mkfifo(self.path("got/sub/b.bin"))
+        result = self.ostrel("get", "-r", "sub", "got", timeout=20)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(error_lines(result.stderr),
+                         ["ostrel: skipped %s: a pipe or device is in its place at the destination, which walks do "
+                          "not write into" % file_uri(self.path("sub/b.bin"))])
+        self.assertTrue(stat.S_ISFIFO(os.lstat(self.path("got/sub/b.bin")).st_mode))
+
+    def test_recursive_get_never_writes_two_names_that_the_local_system_takes_as_one(self):
+        # On Windows "A.txt" and "a.txt" are one name: the second copy replaced the first, silently.
+        write(self.path("cases/A.txt"), b"upper\n")
+        write(self.path("cases/a.txt"), b"lower\n")
+        result = self.ostrel("get", "-r", "cases", "got")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        if on_windows():
+            self.assertEqual(error_lines(result.stderr),
+                             ["ostrel: skipped %s: its name at the destination is that of A.txt to this system"
+                              % file_uri(self.path("cases/a.txt"))])
+            self.assertEqual(tree(self.path("got")), {"A.txt": b"upper\n"})
+        else:
+            self.assertEqual(result.stderr, b"")
+            self.assertEqual(tree(self.path("got")), {"A.txt": b"upper\n", "a.txt": b"lower\n"})
+
     @linux_only("Wine grants every access; refused access is tested on Linux")
     def test_recursive_get_stops_at_the_first_error_and_keeps_what_was_complete(self):
         for name in ("1-first", "2-second", "3-locked", "4-fourth"):
@@ -498,6 +526,12 @@ class LinksTest(FolderTest):
                 self.assertSucceeds(result)
                 self.assertFalse(os.path.lexists(self.path("site/" + written.rstrip("/"))), written)
 
+    def test_rm_r_of_the_working_folder_by_its_own_path_is_refused(self):
+        # Connected through a link, the working folder's own path escaped the guard.
+        result = self.ostrel("--cwd", "site/sub/link", "rm", "-r", native(self.path("outside")))
+        self.assertFailsWith(result, "INVALID_ARGUMENT", "refusing to remove the working folder")
+        self.assertOutsideUntouched()
+
     def test_rm_and_rmdir_of_a_link_never_remove_its_target(self):
         for args, name in ((["rm", "sub/to-file"], "to-file"), (["rmdir", "sub/link"], "link")):
             result = self.in_site(*args)
@@ -507,6 +541,20 @@ class LinksTest(FolderTest):
                 self.assertTrue(os.path.islink(self.path("site/sub/" + name)))
             else:
                 self.assertSucceeds(result)
+                self.assertFalse(os.path.lexists(self.path("site/sub/" + name)))
+
+    def test_mv_of_a_link_moves_only_the_link(self):
+        # Wine's MoveFileW moved the target of a Unix link instead, out of its folder.
+        for name, target in (("to-file", "../../outside/o.txt"), ("link", "../../outside")):
+            result = self.in_site("mv", "sub/" + name, "sub/moved-" + name)
+            self.assertOutsideUntouched()
+            if on_windows():
+                self.assertFailsWith(result, "NOT_SUPPORTED", "link")
+                self.assertEqual(os.readlink(self.path("site/sub/" + name)), target)
+                self.assertFalse(os.path.lexists(self.path("site/sub/moved-" + name)))
+            else:
+                self.assertSucceeds(result)
+                self.assertEqual(os.readlink(self.path("site/sub/moved-" + name)), target)
                 self.assertFalse(os.path.lexists(self.path("site/sub/" + name)))
 
     def test_recursive_copies_skip_links_to_folders_with_a_note(self):
@@ -573,6 +621,38 @@ class LinksTest(FolderTest):
         self.assertFailsWith(self.in_site("cp", "-r", "sub", "copy"), "INVALID_ARGUMENT", "is a link")
         self.assertOutsideUntouched()
 
+    def test_recursive_get_never_writes_into_a_link_at_its_destination(self):
+        # "got/sub" is where get -r sub got/ would make its copy; a link there leads outside.
+        os.makedirs(self.path("got"))
+        os.symlink("../outside", self.path("got/sub"))
+        for destination in (native(self.path("got")) + ("\\" if on_windows() else "/"), native(self.path("got/sub"))):
+            self.assertFailsWith(self.in_site("get", "-r", "sub", destination), "INVALID_ARGUMENT", "is a link")
+        self.assertOutsideUntouched()
+        self.assertEqual(os.readlink(self.path("got/sub")), "../outside")
+
+    def test_a_copy_onto_itself_through_a_link_or_a_second_name_is_refused(self):
+        # Sent through a local link to it, or a hard link, the site's file was emptied.
+        os.makedirs(self.path("local"))
+        os.symlink("../site/top.txt", self.path("local/link-to-top"))
+        os.link(self.path("site/top.txt"), self.path("local/top-again"))
+        for name in ("link-to-top", "top-again"):
+            self.assertFailsWith(self.in_site("put", native(self.path("local/" + name)), "top.txt"),
+                                 "INVALID_ARGUMENT", "onto itself")
+            self.assertEqual(read(self.path("site/top.txt")), b"top\n")
+
+    def test_a_walk_into_its_own_folder_through_a_link_is_refused(self):
+        # Each walk copies into a folder of what it copies, reached through a link higher up:
+        # the copies went on until the path was too long.
+        os.makedirs(self.path("site/sub/y"))
+        os.symlink("site/sub", self.path("to-sub"))
+        os.symlink(".", self.path("site/here"))
+        before = tree(self.path("site"))
+        for args in (["get", "-r", "sub", native(self.path("to-sub/y")) + ("\\" if on_windows() else "/")],
+                     ["put", "-r", native(self.path("to-sub")), "sub/y/copy"],
+                     ["cp", "-r", "sub", "here/sub/y/copy"]):
+            self.assertFailsWith(self.in_site(*args), "INVALID_ARGUMENT", "into itself")
+            self.assertEqual(tree(self.path("site")), before, args)
+
     def test_get_never_writes_through_or_over_a_planted_partial_file(self):
         write(self.path("site/user.txt"), b"received\n")
         write(self.path("out/user.txt.ostrel-partial"), b"the user's own\n")
@@ -596,9 +676,15 @@ class RelativeFileUriTest(FolderTest):
                            (["--cwd", "file:.", "ls"], "file:."),
                            (["get", "a.txt", "file:planted.txt"], "file:planted.txt"),
                            (["put", "file:a.txt", "sub/"], "file:a.txt"),
-                           (["ls", "file:sub"], "file:sub")):
+                           (["ls", "file:sub"], "file:sub"),
+                           # No path at all: the listing of the empty path was the process's folder.
+                           (["--cwd", "sub", "ls", "file://"], "file://"),
+                           (["--cwd", "file://localhost", "ls"], "file://localhost"),
+                           (["--cwd", "sub", "cp", "b.bin", "file://"], "file://"),
+                           (["ls", "file:"], "file:")):
             result = self.ostrel(*args, input=b"planted\n")
-            self.assertFailsWith(result, "INVALID_PATH", '"%s" is a file: URI with a relative path' % text)
+            self.assertFailsWith(result, "INVALID_PATH", '"%s" is a file: URI with %s path'
+                                 % (text, "no" if text.endswith(("//", "localhost", ":")) else "a relative"))
             self.assertIn("file:///", error_lines(result.stderr)[0])
         self.assertEqual(tree(self.root), before)
 
@@ -610,6 +696,22 @@ class RelativeFileUriTest(FolderTest):
             result = self.ostrel("stat", text)
             self.assertEqual(result.returncode, 0, result.stderr)
             self.assertEqual(result.stdout.splitlines()[0], b"location  " + expected)
+
+
+class NameSpacePathTest(FolderTest):
+
+    @unittest.skipUnless(on_windows(), "only Windows has the \\\\?\\ and \\\\.\\ name spaces")
+    def test_a_path_of_the_systems_name_spaces_is_refused_not_read_as_another_path(self):
+        # "\\.\tmp\x" names the device "tmp"; it was taken as Z:\tmp\x, and "\\." as Z:\.
+        before = tree(self.root)
+        planted = native(self.path("planted.txt"))
+        refused = "is a path of the system's own name spaces"
+        for text in ("\\\\.\\" + planted[3:], "//./" + planted[3:].replace("\\", "/"), "\\\\?\\" + planted,
+                     "\\??\\" + planted):
+            self.assertFailsWith(self.ostrel("put", "-", text, input=b"planted\n"), "INVALID_PATH",
+                                 '"%s" %s' % (text, refused))
+        self.assertFailsWith(self.ostrel("--cwd", "\\\\.", "ls"), "INVALID_PATH", '"\\\\." ' + refused)
+        self.assertEqual(tree(self.root), before)
 
 
 class ShellTest(FolderTest):

@@ -45,6 +45,7 @@ struct ResolutionCase {
 const char* const kSchemeRefused = "OstrelLAN only supports file: and empty scheme URIs";
 const char* const kQueryRefused = "LAN URIs cannot have query or fragment parts.";
 const char* const kSegmentRefused = "A path segment of the URI decodes to a separator or a dot segment.";
+const char* const kNameSpaceRefused = "file: URIs cannot name the system's device or unparsed name spaces.";
 const char* const kRelativePathRefused = "A file: URI must name an absolute path, as file:///folder/name does.";
 
 const ResolutionCase kResolutionCases[] = {
@@ -86,15 +87,42 @@ const ResolutionCase kResolutionCases[] = {
      kRelativePathRefused},
     {"FileUriWithNoPathIsRefused", "file:", nullptr, KelmOstrel::INVALID_PATH, "PATH_NOT_ABSOLUTE",
      kRelativePathRefused},
+    // An empty authority or "localhost" with no path gives the empty local path, which the
+    // system takes as the process's current folder.
+    {"FileUriWithAnEmptyAuthorityAndNoPathIsRefused", "file://", nullptr, KelmOstrel::INVALID_PATH,
+     "PATH_NOT_ABSOLUTE", kRelativePathRefused},
+    {"FileUriOfTheLocalHostWithNoPathIsRefused", "file://LocalHost", nullptr, KelmOstrel::INVALID_PATH,
+     "PATH_NOT_ABSOLUTE", kRelativePathRefused},
     {"UnknownSchemeWithARelativeNameIsRefused", "unknown:a.txt", nullptr, KelmOstrel::INVALID_PATH,
      "PATH_NOT_ABSOLUTE", kRelativePathRefused},
     {"DriveRelativePathIsRefused", "file:C:x", nullptr, KelmOstrel::INVALID_PATH, "PATH_NOT_ABSOLUTE",
      kRelativePathRefused},
 #if defined(_WIN32)
+    // "\x" is a folder of whichever drive is current, so it moves with the process as "x" would.
+    {"PathWithoutADriveIsRefused", "file:///x", nullptr, KelmOstrel::INVALID_PATH, "PATH_NOT_ABSOLUTE",
+     kRelativePathRefused},
+    {"RootWithoutADriveIsRefused", "file://localhost/", nullptr, KelmOstrel::INVALID_PATH, "PATH_NOT_ABSOLUTE",
+     kRelativePathRefused},
     {"EncodedBackslashIsRefused", "..%5Ca.txt", nullptr, KelmOstrel::INVALID_PATH, "PATH_SEGMENT_NOT_A_NAME",
      kSegmentRefused},
+    // Written as it is, too: the URI takes "sub\..\.." as one name, which no dot-segment
+    // removal touches, and the system would climb two folders with it.
+    {"BackslashIsRefused", "sub\\..\\..\\a.txt", nullptr, KelmOstrel::INVALID_PATH, "PATH_SEGMENT_NOT_A_NAME",
+     kSegmentRefused},
+    {"BackslashInAnAbsoluteUriIsRefused", "{folder}sub\\b.txt", nullptr, KelmOstrel::INVALID_PATH,
+     "PATH_SEGMENT_NOT_A_NAME", kSegmentRefused},
+    // "\\.\" and "\\?\" start the device and unparsed name spaces: a pipe or a disk, no share.
+    {"DeviceNameSpaceAsHostIsRefused", "file://./C:/x", nullptr, KelmOstrel::INVALID_PATH, "PATH_IN_SYSTEM_NAME_SPACE",
+     kNameSpaceRefused},
+    {"DeviceNameSpaceInThePathIsRefused", "file:////./pipe/x", nullptr, KelmOstrel::INVALID_PATH,
+     "PATH_IN_SYSTEM_NAME_SPACE", kNameSpaceRefused},
+    {"UnparsedNameSpaceIsRefused", "file:////%3F/C:/x", nullptr, KelmOstrel::INVALID_PATH,
+     "PATH_IN_SYSTEM_NAME_SPACE", kNameSpaceRefused},
+    {"UnparsedNameSpaceAsHostIsRefused", "file://%3F/C:/x", nullptr, KelmOstrel::INVALID_PATH,
+     "PATH_IN_SYSTEM_NAME_SPACE", kNameSpaceRefused},
 #else
     {"EncodedBackslashIsAName", "a%5Cb.txt", "a\\b.txt", KelmOstrel::UNKNOWN_ERROR, "", ""},
+    {"BackslashIsAName", "sub\\..\\a.txt", "sub\\..\\a.txt", KelmOstrel::UNKNOWN_ERROR, "", ""},
     // "C:" is an ordinary name on POSIX, so this path is relative.
     {"DriveLetterPathWithoutSlashIsRefused", "file:C:/x", nullptr, KelmOstrel::INVALID_PATH, "PATH_NOT_ABSOLUTE",
      kRelativePathRefused},
@@ -160,7 +188,7 @@ TEST_F(ResolveLocalPathLimits, ConnectingOrMovingToARelativeFileUriIsRefused)
     folder.makeDirectory("sub");
     const std::filesystem::path processFolder = std::filesystem::current_path();
     std::filesystem::current_path(folder.path());
-    for (const char* reference : {"file:.", "file:sub"}) {
+    for (const char* reference : {"file:.", "file:sub", "file://"}) {
         SCOPED_TRACE(reference);
         for (bool connecting : {true, false}) {
             try {
@@ -180,6 +208,15 @@ TEST_F(ResolveLocalPathLimits, ConnectingOrMovingToARelativeFileUriIsRefused)
     processor->GetCWD(directory, nullptr, false);
     EXPECT_EQ(directory.ToString(false), folder.uri().ToString(false));
 }
+
+#if defined(_WIN32)
+// Only "." or "?" as the whole first name starts a name space.
+TEST_F(ResolveLocalPathLimits, ServerWhoseNameStartsWithADotIsAShare)
+{
+    Kelm::URI location("file://.server/share/x");
+    EXPECT_EQ(processor->resolveLocalPath(location), L"\\\\.server\\share\\x");
+}
+#endif
 
 // U+1F600, outside the Basic Multilingual Plane: two UTF-16 units, four UTF-8 bytes.
 const std::string kOutsideTheBmp = "\xF0\x9F\x98\x80";

@@ -1,0 +1,36 @@
+#include "ShareSite.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace OstrelTest {
+
+bool runControlScript(const std::string& script, const std::string& action, std::chrono::seconds timeout)
+{
+    pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        execl("/bin/bash", "bash", script.c_str(), "server", action.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Bounded: a script that hangs is killed and reported as a failure.
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    int status = 0;
+    for (;;) {
+        pid_t ended = waitpid(child, &status, WNOHANG);
+        if (ended == child)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (ended < 0 || std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+} // namespace OstrelTest
