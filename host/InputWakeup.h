@@ -19,6 +19,10 @@ InputWait waitForInput(int descriptor);
 // Wakes every waiting input and makes every later wait give up; async-signal-safe.
 void giveUpInputs();
 
+// Undoes a give-up, so that the next operation (a shell's next command) can wait on its
+// inputs again. Only while nothing waits: a waiter could miss a give-up that this undoes.
+void resumeInputs();
+
 } // namespace OstrelClient
 
 #endif

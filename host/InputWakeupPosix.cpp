@@ -25,6 +25,8 @@ void makeWakePipe()
             return;
         ::fcntl(ends[0], F_SETFD, FD_CLOEXEC);
         ::fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+        // Non-blocking at both ends: a give-up never waits, and a resume empties what is there.
+        ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
         ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
         wakeReadEnd.store(ends[0]);
         wakeWriteEnd.store(ends[1]);
@@ -65,6 +67,16 @@ void giveUpInputs()
         // Full or failed: either way the pipe holds a byte already, or the flag is seen.
         ssize_t ignored = ::write(writeEnd, &wake, 1);
         (void)ignored;
+    }
+}
+
+void resumeInputs()
+{
+    if (!givenUp.exchange(false))
+        return;
+    const int readEnd = wakeReadEnd.load();
+    char wakes[64];
+    while (readEnd >= 0 && (::read(readEnd, wakes, sizeof wakes) > 0 || errno == EINTR)) {
     }
 }
 

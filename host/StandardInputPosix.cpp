@@ -30,4 +30,9 @@ void wakeStandardInput()
     giveUpInputs();
 }
 
+void resumeStandardInput()
+{
+    resumeInputs();
+}
+
 } // namespace OstrelClient
