@@ -27,7 +27,8 @@ using HiddenProcFaultTest = FaultTest;
 
 TEST_F(HiddenProcFaultTest, AFailedTransferStillDeletesOnlyItsDestination)
 {
-    folder.writeFile("source.bin", seededBytes(3 * 4096, 5));
+    folder.writeFile("neighbour.bin", seededBytes(3 * 4096, 5));
+    folder.writeFile("replaced.bin", "an older file that the transfer empties");
     const FolderSnapshot before = snapshotOf(folder.path());
     const std::string report = runInChild([&] {
         if (!enterPrivateMountNamespace())
@@ -38,18 +39,23 @@ TEST_F(HiddenProcFaultTest, AFailedTransferStillDeletesOnlyItsDestination)
         std::unique_ptr<NetChannel> channel(createNetChannel());
         channel->OpenConnection(folder.uri());
 
-        FaultyInput input(seededBytes(3 * 4096), 2 * 4096, StreamFault::Fails);
-        std::istream source(&input);
-        OstrelException failure(UNKNOWN_ERROR);
-        try {
-            channel->PutData(source, Kelm::URI("put.bin"), false);
-        } catch (const OstrelException& error) {
-            failure = error;
+        // A new file, and one that the transfer empties: both are the transfer's to delete.
+        for (const char* destination : {"put.bin", "replaced.bin"}) {
+            FaultyInput input(seededBytes(3 * 4096), 2 * 4096, StreamFault::Fails);
+            std::istream source(&input);
+            OstrelException failure(UNKNOWN_ERROR);
+            try {
+                channel->PutData(source, Kelm::URI(destination), false);
+            } catch (const OstrelException& error) {
+                failure = error;
+            }
+            child.expectCategory(failure.category, STREAM_ERROR, std::string("the failed PutData to ") + destination);
+            child.expect(!folder.exists(destination),
+                         std::string("the failed PutData left ") + destination + ": " + failure.message);
         }
-        child.expectCategory(failure.category, STREAM_ERROR, "the failed PutData");
-        child.expect(!folder.exists("put.bin"), "the failed PutData left its destination: " + failure.message);
-        child.expect(changesBetween(before, snapshotOf(folder.path())).empty(),
-                     "the failed transfer changed files: " + changesBetween(before, snapshotOf(folder.path())));
+        child.expect(changesBetween(before, snapshotOf(folder.path()), "replaced.bin").empty(),
+                     "the failed transfers changed other files: "
+                         + changesBetween(before, snapshotOf(folder.path()), "replaced.bin"));
         channel.reset();
         ::umount2("/proc", MNT_DETACH);
         return child.text();
