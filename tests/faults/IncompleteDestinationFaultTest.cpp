@@ -10,15 +10,13 @@
 #if !defined(_WIN32)
 
 #include "ChildReport.h"
+#include "support/FaultyStreams.h"
 #include "support/UnprivilegedChild.h"
 
 #include <sys/stat.h>
 
 #include <cstddef>
-#include <functional>
 #include <istream>
-#include <stdexcept>
-#include <streambuf>
 #include <string>
 
 using namespace KelmOstrel;
@@ -29,32 +27,6 @@ namespace {
 constexpr std::size_t kBlock = 4096;
 constexpr const char* kLeftIncomplete = " The incomplete destination could not be deleted: ";
 
-// Gives two blocks, runs `atFailure`, then fails.
-class FailsAfterTwoBlocks : public std::streambuf {
-public:
-    FailsAfterTwoBlocks(std::string data, std::function<void()> atFailure)
-        : data(std::move(data)), atFailure(std::move(atFailure))
-    {
-    }
-
-protected:
-    int_type underflow() override
-    {
-        if (served >= 2 * kBlock) {
-            atFailure();
-            throw std::runtime_error("the host's input failed");
-        }
-        char* start = &data[served];
-        setg(start, start, start + kBlock);
-        served += kBlock;
-        return traits_type::to_int_type(*start);
-    }
-
-private:
-    std::string data;
-    std::function<void()> atFailure;
-    std::size_t served = 0;
-};
 
 struct IncompleteCase {
     const char* name;
@@ -82,7 +54,7 @@ TEST_P(IncompleteDestinationFaultTest, AFailedPutDataDestination)
         std::unique_ptr<NetChannel> channel(createNetChannel());
         channel->OpenConnection(folder.uri());
 
-        FailsAfterTwoBlocks input(seededBytes(3 * kBlock), [&] {
+        FailsAfterBlocks input(seededBytes(3 * kBlock), 2, [&] {
             if (c.lockFolderAtFailure)
                 ::chmod(drop.c_str(), 0555);
         });

@@ -11,6 +11,7 @@
 //   OSTREL_RENAME_RACE_ROUNDS=100000   run more rounds (the default is short enough for CI)
 
 #include "support/CaughtError.h"
+#include "support/FaultyStreams.h"
 #include "support/Latch.h"
 #include "support/SeededBytes.h"
 #include "support/TempFolder.h"
@@ -29,8 +30,6 @@
 #include <memory>
 #include <mutex>
 #include <random>
-#include <stdexcept>
-#include <streambuf>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -78,29 +77,6 @@ private:
     Clock::time_point openedAt;
 };
 
-// Gives two blocks, then fails, opening `failing` at that moment.
-class FailsAfterTwoBlocks : public std::streambuf {
-public:
-    FailsAfterTwoBlocks(const std::string& data, SpinLatch& failing) : data(data), failing(failing) {}
-
-protected:
-    int_type underflow() override
-    {
-        if (served >= 2 * kBlock) {
-            failing.open();
-            throw std::runtime_error("the host's input failed");
-        }
-        char* start = &data[served];
-        setg(start, start, start + kBlock);
-        served += kBlock;
-        return traits_type::to_int_type(*start);
-    }
-
-private:
-    std::string data;
-    SpinLatch& failing;
-    std::size_t served = 0;
-};
 
 // The other party: once per round, as the stream fails, renames its file onto the
 // destination after the round's delay, retrying while the system refuses.
@@ -208,7 +184,7 @@ TEST(RenameRaceTest, AFailedPutDataNeverDeletesTheFileRenamedOntoItsName)
         const std::string theirs = "theirs " + std::to_string(ran);
         folder.writeFile("theirs.txt", theirs);
         SpinLatch failing;
-        FailsAfterTwoBlocks input(payload, failing);
+        FailsAfterBlocks input(payload, 2, [&failing] { failing.open(); });
         std::istream source(&input);
         renamer.arm(failing, Clock::duration(static_cast<Clock::rep>(random() % (sweep.count() + 1))));
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <ios>
 #include <new>
 #include <stdexcept>
@@ -94,6 +95,39 @@ private:
     std::size_t limit;
     StreamFault fault;
     std::string bytes;
+};
+
+// Gives whole blocks of `data` (the channel's 4096 bytes each) until `blocks` are passed
+// on, then runs `atFailure` and fails: a host stream that breaks at a known point of a
+// transfer, with a hook to line something up with the failure.
+class FailsAfterBlocks : public std::streambuf {
+public:
+    static constexpr std::size_t kBlock = 4096;
+
+    FailsAfterBlocks(std::string data, std::size_t blocks, std::function<void()> atFailure)
+        : data(std::move(data)), blocks(blocks), atFailure(std::move(atFailure))
+    {
+    }
+
+protected:
+    int_type underflow() override
+    {
+        if (served >= blocks * kBlock || served + kBlock > data.size()) {
+            if (atFailure)
+                atFailure();
+            throw std::runtime_error("the host's input failed");
+        }
+        char* start = &data[served];
+        setg(start, start, start + kBlock);
+        served += kBlock;
+        return traits_type::to_int_type(*start);
+    }
+
+private:
+    std::string data;
+    std::size_t blocks;
+    std::function<void()> atFailure;
+    std::size_t served = 0;
 };
 
 } // namespace OstrelTest
