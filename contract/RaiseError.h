@@ -24,8 +24,9 @@ constexpr ErrorCategory kNoCategoryOverride = static_cast<ErrorCategory>(0);
 
 // Throws an OstrelException built from a Win32 error code read right after the failing
 // call: the category from `categoryOverride` unless it is kNoCategoryOverride, else from
-// the error map, else UNKNOWN_ERROR; the system's text for the code; `message`, or "Path was: " and the
-// location's text when `message` is empty.
+// the error map (the rows of platform/Win32ErrorList.def), else UNKNOWN_ERROR; the
+// system's text for the code; `message`, or "Path was: " and the location's text when
+// `message` is empty.
 [[noreturn]] void raiseWin32Error(unsigned long win32Code, const Kelm::URI& uri, const std::string& message,
                                   ErrorCategory categoryOverride);
 
