@@ -50,9 +50,9 @@ namespace KelmOstrel {
 /// - INVALID_ARGUMENT: a waiting call from inside Notify, which would wait for the very
 ///   thread it blocks.
 /// The connection rules come first: a request that could never run is refused as such, also
-/// while another one is outstanding. So from inside Notify only the final notification of an
-/// asynchronous request (which is no longer outstanding then) may hand over the next request,
-/// and only asynchronously.
+/// while another one is outstanding. Inside Notify a request is outstanding in every
+/// notification but the final one of an asynchronous request: only from that one may the
+/// host hand over the next request, and only asynchronously.
 ///
 /// \par Failures
 /// Every failure is an OstrelException thrown by value. A failure of the file system gets the
@@ -79,7 +79,7 @@ namespace KelmOstrel {
 /// change already made (a rename, a removal, a new directory) stays made, bytes already
 /// written to the host's stream or entries already added to its listing stay there. A
 /// transfer checks for an abort before each block; a PutData or RemoteCopy stopped by it
-/// deletes what it wrote (see PutData). One whose last block was written keeps its
+/// deletes the file it created or emptied (see PutData). One whose last block was written keeps its
 /// destination whole and still ends with ABORTED.
 ///
 /// \par What the host owns
@@ -92,7 +92,7 @@ namespace KelmOstrel {
 ///
 /// \par Deleting and unloading
 /// The host ends a channel with `delete`, from any thread, also from inside Notify. It aborts
-/// the outstanding request and returns without waiting for the worker: that request still
+/// the outstanding request and returns without waiting for it to end: that request still
 /// ends (ABORTED) with its final notification, and its listener and streams are still used
 /// until then, while the channel pointer passed to Notify then no longer names a live object.
 /// A waiting call on another thread returns with ABORTED. The module may be unloaded at
