@@ -45,7 +45,11 @@ LocalReadBuffer::int_type LocalReadBuffer::underflow()
     if (gptr() < egptr())
         return traits_type::to_int_type(*gptr());
     std::size_t count = 0;
-    if (!readNative(buffer.data(), buffer.size(), count)) {
+    const NativeRead read = readNative(buffer.data(), buffer.size(), count);
+    // The transfer was aborted and its read woken: the abort is what the channel reports.
+    if (read == NativeRead::GaveUp)
+        throw std::runtime_error("local file read gave up");
+    if (read == NativeRead::Failed) {
         recordFailure();
         // A throw sets badbit on the stream: returning the end would let a failed read pass
         // for a file that simply ended there.

@@ -36,11 +36,16 @@ protected:
 
 private:
     enum class Origin { Start, Current, End };
+    enum class NativeRead {
+        Data,   // `count` bytes, none at the end of the file
+        GaveUp, // a quiet pipe's wait ended by Ctrl-C: not the file's failure
+        Failed  // the system's error is to be read by lastSystemError()
+    };
 
     // The system's calls, one file per platform. Each returns false (or -1) on failure with
     // the system's error still to be read by lastSystemError().
     bool openNative(const std::filesystem::path& path);
-    bool readNative(char* into, std::size_t size, std::size_t& count);
+    NativeRead readNative(char* into, std::size_t size, std::size_t& count);
     std::int64_t seekNative(std::int64_t offset, Origin origin);
     void closeNative();
 
@@ -49,6 +54,8 @@ private:
 
     std::intptr_t handle = -1;
     bool isOpen = false;
+    // A FIFO, a device or a socket, whose read may wait for data as long as its writer likes.
+    bool mayWaitForData = false;
     std::vector<char> buffer;
     bool hasFailure = false;
     SystemError firstFailure;

@@ -1,7 +1,10 @@
 #include "host/LocalReadBuffer.h"
 
+#include "host/InputWakeup.h"
+
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace OstrelClient {
@@ -13,19 +16,30 @@ bool LocalReadBuffer::openNative(const std::filesystem::path& path)
         descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     while (descriptor < 0 && errno == EINTR);
     handle = descriptor;
-    return descriptor >= 0;
+    if (descriptor < 0)
+        return false;
+    struct stat status;
+    mayWaitForData = ::fstat(descriptor, &status) == 0 && !S_ISREG(status.st_mode);
+    return true;
 }
 
-bool LocalReadBuffer::readNative(char* into, std::size_t size, std::size_t& count)
+LocalReadBuffer::NativeRead LocalReadBuffer::readNative(char* into, std::size_t size, std::size_t& count)
 {
     for (;;) {
+        if (mayWaitForData) {
+            const InputWait wait = waitForInput(static_cast<int>(handle));
+            if (wait == InputWait::GaveUp)
+                return NativeRead::GaveUp;
+            if (wait == InputWait::Failed)
+                return NativeRead::Failed;
+        }
         ssize_t got = ::read(static_cast<int>(handle), into, size);
         if (got >= 0) {
             count = static_cast<std::size_t>(got);
-            return true;
+            return NativeRead::Data;
         }
         if (errno != EINTR)
-            return false;
+            return NativeRead::Failed;
     }
 }
 

@@ -24,7 +24,7 @@ bool LocalReadBuffer::openNative(const std::filesystem::path& path)
     return file != INVALID_HANDLE_VALUE;
 }
 
-bool LocalReadBuffer::readNative(char* into, std::size_t size, std::size_t& count)
+LocalReadBuffer::NativeRead LocalReadBuffer::readNative(char* into, std::size_t size, std::size_t& count)
 {
     DWORD got = 0;
     if (!ReadFile(nativeHandle(handle), into, static_cast<DWORD>(size < kLargestRead ? size : kLargestRead), &got,
@@ -32,12 +32,12 @@ bool LocalReadBuffer::readNative(char* into, std::size_t size, std::size_t& coun
         // The writer of a pipe has gone: that is its end, not a failure.
         if (GetLastError() == ERROR_BROKEN_PIPE) {
             count = 0;
-            return true;
+            return NativeRead::Data;
         }
-        return false;
+        return NativeRead::Failed;
     }
     count = got;
-    return true;
+    return NativeRead::Data;
 }
 
 std::int64_t LocalReadBuffer::seekNative(std::int64_t offset, Origin origin)

@@ -56,6 +56,8 @@ void Session::runObserved(const std::string& label, ProgressUnits units,
                           const std::function<void(KelmOstrel::NetChannelListener*)>& submit)
 {
     Interruption::AbortableScope abortable;
+    // An earlier abort in a shell gave the inputs up; this operation reads them afresh.
+    StandardInput::resume();
     listener.reset();
     submit(&listener);
 

@@ -74,6 +74,11 @@ void StandardInput::giveUp()
     wakeStandardInput();
 }
 
+void StandardInput::resume()
+{
+    resumeStandardInput();
+}
+
 bool StandardInput::failed()
 {
     return standardInputBuffer().hasFailure;

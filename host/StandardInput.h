@@ -15,8 +15,15 @@ class StandardInput {
 public:
     static std::istream& stream();
 
-    // Safe from any thread, and before stream() was ever used.
+    // Safe from any thread, and before stream() was ever used. On POSIX the waits of every
+    // local input give up with it (InputWakeup.h), so a FIFO read by `put` is woken too.
     static void giveUp();
+
+    // Before an operation, while nothing reads: undoes giveUp(), so that a shell's next
+    // command can read its inputs again (a give-up on POSIX takes no byte). On Windows
+    // standard input stays given up: its reader thread may hold bytes that the aborted
+    // transfer never saw.
+    static void resume();
 
     // Whether a read failed for another reason than giveUp(), and the system's error then;
     // for after the request that read has ended.
@@ -33,6 +40,8 @@ enum class StandardInputRead {
 StandardInputRead readStandardInput(char* into, std::size_t size, std::size_t& count);
 // Wakes a waiting read and makes every later one give up; async-signal-safe on POSIX.
 void wakeStandardInput();
+// What resume() does on this platform.
+void resumeStandardInput();
 
 } // namespace OstrelClient
 

@@ -1,57 +1,20 @@
 #include "host/StandardInput.h"
 
-#include <atomic>
+#include "host/InputWakeup.h"
+
 #include <cerrno>
-#include <fcntl.h>
-#include <mutex>
-#include <poll.h>
 #include <unistd.h>
 
 namespace OstrelClient {
 
-namespace {
-
-// The self-pipe: one byte written to it, never read back, keeps every later poll awake.
-std::atomic<int> wakeReadEnd{-1};
-std::atomic<int> wakeWriteEnd{-1};
-std::atomic<bool> givenUp{false};
-
-void makeWakePipe()
-{
-    static std::once_flag made;
-    std::call_once(made, [] {
-        int ends[2];
-        if (::pipe(ends) != 0)
-            return;
-        ::fcntl(ends[0], F_SETFD, FD_CLOEXEC);
-        ::fcntl(ends[1], F_SETFD, FD_CLOEXEC);
-        ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
-        wakeReadEnd.store(ends[0]);
-        wakeWriteEnd.store(ends[1]);
-    });
-}
-
-} // namespace
-
 StandardInputRead readStandardInput(char* into, std::size_t size, std::size_t& count)
 {
-    makeWakePipe();
     for (;;) {
-        // After the pipe is made: a giveUp that did not see the pipe is seen here.
-        if (givenUp.load())
+        const InputWait wait = waitForInput(STDIN_FILENO);
+        if (wait == InputWait::GaveUp)
             return StandardInputRead::GaveUp;
-        pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeReadEnd.load(), POLLIN, 0}};
-        // Without a wake pipe (out of descriptors) the read still works, only not woken.
-        nfds_t waitCount = waits[1].fd >= 0 ? 2 : 1;
-        if (::poll(waits, waitCount, -1) < 0) {
-            if (errno == EINTR)
-                continue;
+        if (wait == InputWait::Failed)
             return StandardInputRead::Failed;
-        }
-        if (waitCount == 2 && waits[1].revents != 0)
-            return StandardInputRead::GaveUp;
-        if (waits[0].revents == 0)
-            continue;
         ssize_t got = ::read(STDIN_FILENO, into, size);
         if (got >= 0) {
             count = static_cast<std::size_t>(got);
@@ -64,14 +27,12 @@ StandardInputRead readStandardInput(char* into, std::size_t size, std::size_t& c
 
 void wakeStandardInput()
 {
-    givenUp.store(true);
-    int writeEnd = wakeWriteEnd.load();
-    if (writeEnd >= 0) {
-        const char wake = 1;
-        // Full or failed: either way the pipe holds a byte already, or the flag is seen.
-        ssize_t ignored = ::write(writeEnd, &wake, 1);
-        (void)ignored;
-    }
+    giveUpInputs();
+}
+
+void resumeStandardInput()
+{
+    resumeInputs();
 }
 
 } // namespace OstrelClient

@@ -197,4 +197,9 @@ void wakeStandardInput()
         SetEvent(event);
 }
 
+void resumeStandardInput()
+{
+    // Given up for good: a pipe's reader thread may have taken bytes that nobody will read.
+}
+
 } // namespace OstrelClient

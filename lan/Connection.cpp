@@ -36,7 +36,7 @@ void LANNetChannelProcessor::ChDir(const Kelm::URI& directory, NetChannelListene
     // Any existing object will do, a file included: what a site's root is stays the host's choice.
     WIN32_FILE_ATTRIBUTE_DATA attributes;
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes))
-        raiseWin32Error(GetLastError(), work, "", static_cast<ErrorCategory>(0));
+        raiseWin32Error(GetLastError(), work, "", kNoCategoryOverride);
 
     std::string workPath = work.GetPath();
     if (!workPath.empty() && workPath.back() != '/')

@@ -14,9 +14,6 @@ namespace KelmOstrel {
 
 namespace {
 
-// No override: the error map gives the category.
-constexpr ErrorCategory kCategoryFromErrorMap = static_cast<ErrorCategory>(0);
-
 // Closes the search on every way out of the enumeration, an abort included.
 class SearchHandle {
 public:
@@ -53,10 +50,10 @@ ErrorCategory searchFailureCategory(const std::wstring& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
-        return kCategoryFromErrorMap;
+        return kNoCategoryOverride;
     if (isLink(data) && !readLinkTarget(path, data))
-        return kCategoryFromErrorMap;
-    return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? kCategoryFromErrorMap : NOT_A_DIRECTORY;
+        return kNoCategoryOverride;
+    return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? kNoCategoryOverride : NOT_A_DIRECTORY;
 }
 
 } // namespace
@@ -88,7 +85,7 @@ void LANNetChannelProcessor::GetDirListing(const Kelm::URI& directory, DirListin
 
     const DWORD win32Code = GetLastError();
     if (win32Code != NO_ERROR && win32Code != ERROR_NO_MORE_FILES)
-        raiseWin32Error(win32Code, work, "", kCategoryFromErrorMap);
+        raiseWin32Error(win32Code, work, "", kNoCategoryOverride);
 }
 
 } // namespace KelmOstrel

@@ -2,13 +2,17 @@
 
 #include "private/LiveWorkers.h"
 
-#include "contract/ErrorMap.h"
+#include <pthread.h>
 
 #include <ctime>
 
 namespace KelmOstrel {
 
 namespace {
+
+void lockRecordForFork();
+void unlockRecordInParent();
+void forgetWorkersInChild();
 
 // Trivially destructible, so that it outlives every static object of a program; the module
 // releases it at unload, after the last worker has been joined.
@@ -17,6 +21,9 @@ struct WorkerRecord {
     {
         kelm_pthread_mutex_init(&mutex, nullptr);
         kelm_pthread_cond_init(&allEnded, nullptr);
+        // A forked child has none of its parent's workers: waiting for them there, at its
+        // unload or its end, would wait for threads that never run. (Unregistered at dlclose.)
+        ::pthread_atfork(lockRecordForFork, unlockRecordInParent, forgetWorkersInChild);
     }
     kelm_pthread_mutex_t mutex = nullptr;
     kelm_pthread_cond_t allEnded = nullptr;
@@ -31,6 +38,26 @@ WorkerRecord& workerRecord()
 }
 
 thread_local bool onWorkerThread = false;
+
+// Held across the fork, so that the child's copy is consistent and not locked by a thread
+// that the child does not have.
+void lockRecordForFork()
+{
+    kelm_pthread_mutex_lock(&workerRecord().mutex);
+}
+
+void unlockRecordInParent()
+{
+    kelm_pthread_mutex_unlock(&workerRecord().mutex);
+}
+
+void forgetWorkersInChild()
+{
+    WorkerRecord& record = workerRecord();
+    record.quitting = 0;
+    record.lastEnded = 0;
+    kelm_pthread_mutex_unlock(&record.mutex);
+}
 
 class RecordLock {
 public:
@@ -160,11 +187,6 @@ __attribute__((destructor)) void joinWorkersBeforeUnmapping()
 
 class JoinWorkersAtExit {
 public:
-    JoinWorkersAtExit()
-    {
-        // The map is complete before this object, so it is destroyed after the wait.
-        findErrorMapEntry(0);
-    }
     ~JoinWorkersAtExit()
     {
         if (!joinedBeforeUnmapping)
@@ -175,7 +197,7 @@ public:
     JoinWorkersAtExit& operator=(const JoinWorkersAtExit&) = delete;
 };
 
-const JoinWorkersAtExit joinWorkersAtExit;
+const JoinWorkersAtExit joinWorkersAtExit{};
 
 } // namespace
 

@@ -24,7 +24,8 @@
 //   same size and time could be taken for ours.
 // - A file system with neither an exclusive rename nor hard links gets a check before a
 //   plain rename back: something created between the two would be replaced.
-// - Without /proc the descriptor's name cannot be read, and nothing is deleted.
+// - Without /proc the descriptor's name cannot be read: the file is looked for under the
+//   path it was opened by, and one renamed meanwhile is left there.
 #include "FileDisposition.h"
 
 #include "ErrorTranslation.h"
@@ -65,7 +66,8 @@ bool isHeldObject(const struct stat& named, const struct stat& held, bool pinned
             && named.st_mtim.tv_nsec == held.st_mtim.tv_nsec);
 }
 
-// The descriptor's current name: where the file is now, whatever it was opened as.
+// The descriptor's current name: where the file is now, whatever it was opened as. Empty
+// when /proc cannot say (not mounted, or hidden in a container).
 std::string currentPathOf(int fd)
 {
     char link[32];
@@ -174,7 +176,11 @@ bool closeDeletingFile(OpenFile& file)
 {
     struct stat held;
     const bool present = ::fstat(file.fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_nlink > 0;
-    const FolderEntry entry(present ? currentPathOf(file.fd) : std::string());
+    std::string path = present ? currentPathOf(file.fd) : std::string();
+    // The identity check proves the object whichever name is tried.
+    if (path.empty() && present)
+        path = file.openedPath;
+    const FolderEntry entry(path);
     const Deletion deletion = entry.isKnown() ? deleteIfHeld(entry, held, true) : Deletion::NotOurs;
 
     // Not retried on EINTR: on Linux the descriptor is released either way.

@@ -206,6 +206,14 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSE
     file->canDelete = (dwDesiredAccess & (DELETE | GENERIC_ALL)) != 0;
     file->hiddenName = hiddenName;
     file->linkToDirectory = S_ISLNK(status.mode) && linkLeadsToDirectory(AT_FDCWD, path.c_str());
+    if (file->canDelete && path.c_str()[0] == '/') {
+        try {
+            file->openedPath = path.c_str();
+        } catch (const std::bad_alloc&) {
+            delete file;
+            return failOpen(fd, ERROR_NOT_ENOUGH_MEMORY);
+        }
+    }
 
     const bool openOrCreate = dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS;
     SetLastError(openOrCreate && !outcome.created ? ERROR_ALREADY_EXISTS : NO_ERROR);

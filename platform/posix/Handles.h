@@ -4,6 +4,7 @@
 #include <platform/Win32Api.h>
 
 #include <cstdint>
+#include <string>
 
 namespace KelmOstrel {
 namespace Posix {
@@ -34,6 +35,9 @@ struct OpenFile : HandleObject {
     bool hiddenName = false;
     // A link opened itself (FILE_FLAG_OPEN_REPARSE_POINT) that leads to a directory.
     bool linkToDirectory = false;
+    // The absolute path it was opened by, kept for deletion through the handle: where the
+    // file is looked for when /proc cannot tell its current name. Empty for a relative one.
+    std::string openedPath;
 };
 
 // The open file behind a handle, or null with ERROR_INVALID_HANDLE set.

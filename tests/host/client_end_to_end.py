@@ -926,11 +926,64 @@ class InterruptTest(FolderTest):
         self.assertEqual(error_lines(stderr), ["ostrel: ABORTED"])
         self.assertFalse(os.path.exists(self.path("big.bin")))
 
+    def test_ctrl_c_while_the_fifo_is_idle_aborts_removes_the_destination_and_exits_130(self):
+        process, _ = self.start_put_from_fifo()
+        # No more data and the writer holds the FIFO open: only a read that gives up when
+        # interrupted lets the transfer end.
+        process.send_signal(signal.SIGINT)
+        try:
+            process.wait(TIMEOUT)
+        except subprocess.TimeoutExpired:
+            self.fail("the client still waits for its idle FIFO after Ctrl-C")
+        _, stderr = process.communicate()
+        self.assertEqual(process.returncode, 130, stderr)
+        self.assertEqual(error_lines(stderr), ["ostrel: ABORTED"])
+        self.assertFalse(os.path.exists(self.path("big.bin")))
+
+    def test_a_shell_reads_its_next_fifo_after_ctrl_c_aborted_one(self):
+        os.mkfifo(self.path("first"))
+        os.mkfifo(self.path("second"))
+        process = subprocess.Popen(command("shell"), cwd=self.root, stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+        process.stdin.write(b"put first first.bin\n")
+        process.stdin.flush()
+        # The first FIFO goes quiet with its writer still there: only Ctrl-C ends that put.
+        first = os.open(self.path("first"), os.O_WRONLY)
+        self.addCleanup(lambda: os.close(first))
+        os.write(first, b"x" * 100000)
+        deadline = time.monotonic() + TIMEOUT
+        while not os.path.exists(self.path("first.bin")):
+            self.assertLess(time.monotonic(), deadline, "the first put did not start")
+            time.sleep(0.01)
+        process.send_signal(signal.SIGINT)
+        process.stdin.write(b"put second second.bin\nquit\n")
+        process.stdin.flush()
+        # Opened once the shell's next put has opened it for reading.
+        while True:
+            try:
+                second = os.open(self.path("second"), os.O_WRONLY | os.O_NONBLOCK)
+                break
+            except OSError as error:
+                self.assertEqual(error.errno, errno.ENXIO)
+                self.assertIsNone(process.poll(), "the shell ended before its second put")
+                self.assertLess(time.monotonic(), deadline + TIMEOUT, "the second put did not start")
+                time.sleep(0.01)
+        os.write(second, b"the second input")
+        os.close(second)
+        try:
+            _, stderr = process.communicate(timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            self.fail("the shell did not go on after the aborted put")
+        self.assertEqual(error_lines(stderr), ["ostrel: ABORTED"])
+        self.assertFalse(os.path.exists(self.path("first.bin")))
+        self.assertEqual(read(self.path("second.bin")), b"the second input")
+
     def test_a_second_ctrl_c_exits_at_once(self):
         process, _ = self.start_put_from_fifo()
-        # No more data: the transfer waits on its source and cannot end by the abort, so only
-        # a second press ends the program. Signals sent close together may arrive as one, so
-        # presses go on until it has ended.
+        # No more data: the transfer waits on its source until the first press has made its
+        # read give up, and a second press in that moment ends the program at once. Signals
+        # sent close together may arrive as one, so presses go on until it has ended.
         process.send_signal(signal.SIGINT)
         deadline = time.monotonic() + TIMEOUT
         while process.poll() is None:
