@@ -5,21 +5,21 @@
 
 namespace KelmOstrel {
 
-// One row of the constant table the map is built from.
-struct ErrorMapEntry {
-    std::uint32_t win32Code;
-    std::int32_t category;
-    const char* errorName; // may be null
-};
-
 // What the map holds for a Win32 code.
 struct ErrorMapValue {
     std::int32_t category;
     const char* errorName; // may be null
 };
 
-// The entry for a Win32 error code, or null when the code is not in the map. The map is
-// built when the module loads and never changes afterwards, so this takes no lock.
+// One row of the map: the codes of platform/Win32ErrorList.def that have a category.
+struct ErrorMapEntry {
+    std::uint32_t win32Code;
+    ErrorMapValue value;
+};
+
+// The entry for a Win32 error code, or null when the code is not in the map. The map is a
+// constant table, complete before the module's first instruction runs and never destroyed,
+// so this takes no lock and may be called at any time, also while the module unloads.
 const ErrorMapValue* findErrorMapEntry(unsigned long win32Code);
 
 } // namespace KelmOstrel

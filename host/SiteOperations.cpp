@@ -163,6 +163,9 @@ void removeSiteLink(Session& session, const Kelm::URI& location, const LocalLink
 void getFile(Session& session, const Kelm::URI& source, const std::filesystem::path& destination,
              const std::string& label)
 {
+    // From the partial file's creation to its rename, a Ctrl-C becomes an abort, whose way
+    // out removes the partial file; outside the transfer it would end the process at once.
+    Interruption::AbortableScope abortable;
     LocalOutput output(destination);
     try {
         getToStream(session, source, output.stream(), label);

@@ -2,10 +2,10 @@
 
 #include "contract/RaiseError.h"
 #include "lan/LinkTarget.h"
-#include "lan/LocalPathSeparator.h"
 
 #include <platform/Win32Api.h>
 
+#include <Kelm/LocalPathPolicy.h>
 #include <Kelm/Transcoder.h>
 
 #include <cstdint>
@@ -13,9 +13,6 @@
 namespace KelmOstrel {
 
 namespace {
-
-// No override: the error map gives the category.
-constexpr ErrorCategory kCategoryFromErrorMap = static_cast<ErrorCategory>(0);
 
 // Closes the search on every way out of the enumeration, an abort included.
 class SearchHandle {
@@ -53,10 +50,10 @@ ErrorCategory searchFailureCategory(const std::wstring& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
-        return kCategoryFromErrorMap;
+        return kNoCategoryOverride;
     if (isLink(data) && !readLinkTarget(path, data))
-        return kCategoryFromErrorMap;
-    return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? kCategoryFromErrorMap : NOT_A_DIRECTORY;
+        return kNoCategoryOverride;
+    return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? kNoCategoryOverride : NOT_A_DIRECTORY;
 }
 
 } // namespace
@@ -67,10 +64,7 @@ void LANNetChannelProcessor::GetDirListing(const Kelm::URI& directory, DirListin
     Kelm::URI work(directory);
     const std::wstring path = resolveLocalPath(work);
 
-    std::wstring pattern = path;
-    if (!pattern.empty() && pattern.back() != kLocalPathSeparator)
-        pattern += kLocalPathSeparator;
-    pattern += L'*';
+    const std::wstring pattern = Kelm::LocalPathPolicy::withTrailingSeparator(path) + L'*';
 
     WIN32_FIND_DATAW data;
     const HANDLE found = FindFirstFileW(pattern.c_str(), &data);
@@ -91,7 +85,7 @@ void LANNetChannelProcessor::GetDirListing(const Kelm::URI& directory, DirListin
 
     const DWORD win32Code = GetLastError();
     if (win32Code != NO_ERROR && win32Code != ERROR_NO_MORE_FILES)
-        raiseWin32Error(win32Code, work, "", kCategoryFromErrorMap);
+        raiseWin32Error(win32Code, work, "", kNoCategoryOverride);
 }
 
 } // namespace KelmOstrel

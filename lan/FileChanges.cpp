@@ -9,11 +9,6 @@
 
 namespace KelmOstrel {
 
-namespace {
-// No override: the error map gives the category.
-constexpr ErrorCategory kCategoryFromErrorMap = static_cast<ErrorCategory>(0);
-} // namespace
-
 void LANNetChannelProcessor::Rename(const Kelm::URI& from, const Kelm::URI& to, NetChannelListener*, bool)
 {
     Kelm::URI fromWork(from);
@@ -27,7 +22,7 @@ void LANNetChannelProcessor::Rename(const Kelm::URI& from, const Kelm::URI& to, 
         raiseWin32Error(win32Code, fromWork,
                         "Renaming " + Kelm::Transcoder::asUTF8(sourcePath) + " to "
                             + Kelm::Transcoder::asUTF8(destinationPath),
-                        kCategoryFromErrorMap);
+                        kNoCategoryOverride);
     }
     // The object keeps its attributes under the new name, read-only included.
     guard.ApplyTo(destinationPath);
@@ -38,7 +33,7 @@ void LANNetChannelProcessor::MkDir(const Kelm::URI& directory, NetChannelListene
     Kelm::URI work(directory);
     const std::wstring path = resolveLocalPath(work);
     if (!CreateDirectoryW(path.c_str(), nullptr))
-        raiseWin32Error(GetLastError(), work, "", kCategoryFromErrorMap);
+        raiseWin32Error(GetLastError(), work, "", kNoCategoryOverride);
 }
 
 void LANNetChannelProcessor::RemoveFile(const Kelm::URI& target, NetChannelListener*, bool)

@@ -12,9 +12,6 @@ namespace KelmOstrel {
 
 namespace {
 
-// No override: the error map gives the category.
-constexpr ErrorCategory kCategoryFromErrorMap = static_cast<ErrorCategory>(0);
-
 std::uint64_t fileSizeOf(const WIN32_FILE_ATTRIBUTE_DATA& data)
 {
     return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
@@ -32,7 +29,7 @@ Kelm::TimeStamp timeStampOf(const FILETIME& time)
 void readObjectData(const std::wstring& path, const Kelm::URI& work, WIN32_FILE_ATTRIBUTE_DATA& data)
 {
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
-        raiseWin32Error(GetLastError(), work, "", kCategoryFromErrorMap);
+        raiseWin32Error(GetLastError(), work, "", kNoCategoryOverride);
     if (isLink(data))
         readLinkTarget(path, data);
 }
@@ -52,7 +49,7 @@ void LANNetChannelProcessor::FileNameExists(const Kelm::URI& target, bool& exist
     const DWORD win32Code = GetLastError();
     const ErrorMapValue* entry = findErrorMapEntry(win32Code);
     if (!entry || entry->category != NOT_FOUND)
-        raiseWin32Error(win32Code, work, "", kCategoryFromErrorMap);
+        raiseWin32Error(win32Code, work, "", kNoCategoryOverride);
     exists = false;
 }
 
@@ -62,7 +59,7 @@ void LANNetChannelProcessor::IsDirectory(const Kelm::URI& target, bool& isDirect
     const std::wstring path = resolveLocalPath(work);
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
-        raiseWin32Error(GetLastError(), work, "", kCategoryFromErrorMap);
+        raiseWin32Error(GetLastError(), work, "", kNoCategoryOverride);
     isDirectory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 

@@ -7,9 +7,6 @@ namespace KelmOstrel {
 
 namespace {
 
-// No override: the error map gives the category.
-constexpr ErrorCategory kCategoryFromErrorMap = static_cast<ErrorCategory>(0);
-
 struct OpenParameters {
     DWORD access;
     DWORD share;
@@ -157,7 +154,7 @@ void LocalFile::Read(void* buffer, std::uint32_t count, std::uint32_t& bytesRead
 {
     DWORD transferred = 0;
     if (!ReadFile(handle, buffer, count, &transferred, nullptr))
-        raiseWin32Error(GetLastError(), *fileUri, "", kCategoryFromErrorMap);
+        raiseWin32Error(GetLastError(), *fileUri, "", kNoCategoryOverride);
     bytesRead = transferred;
 }
 
@@ -165,7 +162,7 @@ void LocalFile::Write(const void* buffer, std::uint32_t count, std::uint32_t& by
 {
     DWORD transferred = 0;
     if (!WriteFile(handle, buffer, count, &transferred, nullptr))
-        raiseWin32Error(GetLastError(), *fileUri, "", kCategoryFromErrorMap);
+        raiseWin32Error(GetLastError(), *fileUri, "", kNoCategoryOverride);
     bytesWritten = transferred;
 }
 

@@ -2,8 +2,6 @@
 
 #include "private/LiveWorkers.h"
 
-#include "contract/ErrorMap.h"
-
 #include <pthread.h>
 
 #include <ctime>
@@ -189,11 +187,6 @@ __attribute__((destructor)) void joinWorkersBeforeUnmapping()
 
 class JoinWorkersAtExit {
 public:
-    JoinWorkersAtExit()
-    {
-        // The map is complete before this object, so it is destroyed after the wait.
-        findErrorMapEntry(0);
-    }
     ~JoinWorkersAtExit()
     {
         if (!joinedBeforeUnmapping)
@@ -204,7 +197,7 @@ public:
     JoinWorkersAtExit& operator=(const JoinWorkersAtExit&) = delete;
 };
 
-const JoinWorkersAtExit joinWorkersAtExit;
+const JoinWorkersAtExit joinWorkersAtExit{};
 
 } // namespace
 

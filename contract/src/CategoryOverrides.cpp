@@ -7,11 +7,11 @@ namespace KelmOstrel {
 ErrorCategory isDirectoryForFileOp(unsigned long win32Code, const wchar_t* path)
 {
     if (win32Code != ERROR_ACCESS_DENIED && win32Code != ERROR_INVALID_NAME)
-        return static_cast<ErrorCategory>(0);
+        return kNoCategoryOverride;
     const DWORD attributes = GetFileAttributesW(path);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return NOT_A_FILE;
-    return static_cast<ErrorCategory>(0);
+    return kNoCategoryOverride;
 }
 
 ErrorCategory notADirectoryOverride(const wchar_t* path)
@@ -19,7 +19,7 @@ ErrorCategory notADirectoryOverride(const wchar_t* path)
     const DWORD attributes = GetFileAttributesW(path);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
         return NOT_A_DIRECTORY;
-    return static_cast<ErrorCategory>(0);
+    return kNoCategoryOverride;
 }
 
 } // namespace KelmOstrel

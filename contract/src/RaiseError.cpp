@@ -51,7 +51,7 @@ void raiseWin32Error(unsigned long win32Code, const Kelm::URI& uri, const std::s
                      ErrorCategory categoryOverride)
 {
     OstrelException error(UNKNOWN_ERROR);
-    if (categoryOverride != 0) {
+    if (categoryOverride != kNoCategoryOverride) {
         error.category = categoryOverride;
     } else if (const ErrorMapValue* entry = findErrorMapEntry(win32Code)) {
         error.category = static_cast<ErrorCategory>(entry->category);

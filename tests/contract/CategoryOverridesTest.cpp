@@ -15,8 +15,6 @@ using OstrelTest::TempFolder;
 
 namespace {
 
-const ErrorCategory kNoOverride = static_cast<ErrorCategory>(0);
-
 class CategoryOverridesTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -46,10 +44,10 @@ TEST_F(CategoryOverridesTest, FileOperationOnADirectoryIsNotAFile)
     const FileOpCase cases[] = {
         {"access denied on a directory", 5, "directory", NOT_A_FILE},
         {"invalid name on a directory", 123, "directory", NOT_A_FILE},
-        {"not found, even on a directory", 2, "directory", kNoOverride},
-        {"access denied on a file", 5, "file.txt", kNoOverride},
-        {"access denied on nothing", 5, "missing", kNoOverride},
-        {"invalid name on nothing", 123, "missing", kNoOverride},
+        {"not found, even on a directory", 2, "directory", kNoCategoryOverride},
+        {"access denied on a file", 5, "file.txt", kNoCategoryOverride},
+        {"access denied on nothing", 5, "missing", kNoCategoryOverride},
+        {"invalid name on nothing", 123, "missing", kNoCategoryOverride},
     };
     for (const FileOpCase& c : cases)
         EXPECT_EQ(isDirectoryForFileOp(c.win32Code, localPath(c.path).c_str()), c.expected) << c.behaviour;
@@ -58,8 +56,8 @@ TEST_F(CategoryOverridesTest, FileOperationOnADirectoryIsNotAFile)
 TEST_F(CategoryOverridesTest, DirectoryOperationOnAFileIsNotADirectory)
 {
     EXPECT_EQ(notADirectoryOverride(localPath("file.txt").c_str()), NOT_A_DIRECTORY);
-    EXPECT_EQ(notADirectoryOverride(localPath("directory").c_str()), kNoOverride);
-    EXPECT_EQ(notADirectoryOverride(localPath("missing").c_str()), kNoOverride);
+    EXPECT_EQ(notADirectoryOverride(localPath("directory").c_str()), kNoCategoryOverride);
+    EXPECT_EQ(notADirectoryOverride(localPath("missing").c_str()), kNoCategoryOverride);
 }
 
 } // namespace

@@ -64,7 +64,7 @@ TEST_P(MappedCodeTest, MapsToItsCategoryWithoutAName)
 TEST_P(MappedCodeTest, RaisesItsCategoryWithAnEmptyName)
 {
     OstrelException error =
-        caughtError([] { raiseWin32Error(GetParam().win32Code, Kelm::URI("file:///x"), "", UNKNOWN_ERROR); });
+        caughtError([] { raiseWin32Error(GetParam().win32Code, Kelm::URI("file:///x"), "", kNoCategoryOverride); });
     EXPECT_EQ(error.category, GetParam().category);
     ASSERT_NE(error.errorName, nullptr);
     EXPECT_STREQ(error.errorName, "");
@@ -88,7 +88,7 @@ TEST_P(UnmappedCodeTest, IsUnknownWithItsCodeKept)
 {
     EXPECT_EQ(findErrorMapEntry(GetParam()), nullptr);
     OstrelException error =
-        caughtError([] { raiseWin32Error(GetParam(), Kelm::URI("file:///x"), "", UNKNOWN_ERROR); });
+        caughtError([] { raiseWin32Error(GetParam(), Kelm::URI("file:///x"), "", kNoCategoryOverride); });
     EXPECT_EQ(error.category, UNKNOWN_ERROR);
     EXPECT_STREQ(error.errorName, "");
     EXPECT_EQ(error.protocolErrorCode, static_cast<std::int32_t>(GetParam()));

@@ -62,7 +62,7 @@ TEST(RaiseErrorTest, RaiseErrorCarriesCategoryLocationAndMessageOnly)
 
 TEST(RaiseErrorTest, Win32ErrorCarriesBothCodesTheSystemTextAndThePath)
 {
-    OstrelException error = caughtError([] { raiseWin32Error(2, kLocation, "", UNKNOWN_ERROR); });
+    OstrelException error = caughtError([] { raiseWin32Error(2, kLocation, "", kNoCategoryOverride); });
     EXPECT_EQ(error.category, NOT_FOUND);
     EXPECT_STREQ(error.errorName, "");
     EXPECT_EQ(error.uri, kLocation);
@@ -78,7 +78,7 @@ TEST(RaiseErrorTest, Win32ErrorCarriesBothCodesTheSystemTextAndThePath)
 TEST(RaiseErrorTest, Win32ErrorKeepsAGivenMessageUnchanged)
 {
     const std::string message = "Renaming file:///a to file:///b";
-    OstrelException error = caughtError([&] { raiseWin32Error(5, kLocation, message, UNKNOWN_ERROR); });
+    OstrelException error = caughtError([&] { raiseWin32Error(5, kLocation, message, kNoCategoryOverride); });
     EXPECT_EQ(error.category, PERMISSION_DENIED);
     EXPECT_EQ(error.message, message);
 }
@@ -97,7 +97,7 @@ TEST(RaiseErrorTest, CodeWithoutSystemTextLeavesItEmpty)
     const unsigned long unassigned = 0x2FFFFFFF;
     if (!systemText(static_cast<DWORD>(unassigned)).empty())
         GTEST_SKIP() << "this system has a text even for code " << unassigned;
-    OstrelException error = caughtError([&] { raiseWin32Error(unassigned, kLocation, "", UNKNOWN_ERROR); });
+    OstrelException error = caughtError([&] { raiseWin32Error(unassigned, kLocation, "", kNoCategoryOverride); });
     EXPECT_EQ(error.category, UNKNOWN_ERROR);
     EXPECT_TRUE(error.systemMessage.empty());
     EXPECT_EQ(error.message, "Path was: " + kLocation.ToString(false));
@@ -109,7 +109,7 @@ TEST(RaiseErrorTest, CredentialsNeverAppearInARecord)
     const Kelm::URI withSecrets("file://alice:s3cret@server/share/file.txt");
     const OstrelException records[] = {
         caughtError([&] { raiseError(NOT_FOUND, withSecrets, ""); }),
-        caughtError([&] { raiseWin32Error(2, withSecrets, "", UNKNOWN_ERROR); }),
+        caughtError([&] { raiseWin32Error(2, withSecrets, "", kNoCategoryOverride); }),
     };
     for (const OstrelException& error : records) {
         EXPECT_EQ(error.uri.GetUsername(), "");

@@ -48,7 +48,7 @@ TEST_F(OutcomeTest, AnyOtherForeignExceptionEndsWithUnknownErrorAndNoText)
 
 TEST_F(OutcomeTest, OperationsOwnErrorReachesTheWaitingCallerUnchanged)
 {
-    OstrelException error = outcomeOf([] { raiseWin32Error(5, Kelm::URI("file:///site/a"), "", UNKNOWN_ERROR); });
+    OstrelException error = outcomeOf([] { raiseWin32Error(5, Kelm::URI("file:///site/a"), "", kNoCategoryOverride); });
     EXPECT_EQ(error.category, PERMISSION_DENIED);
     EXPECT_EQ(error.protocolErrorCode, 5);
     EXPECT_EQ(error.message, "Path was: " + Kelm::URI("file:///site/a").ToString(false));
@@ -58,7 +58,7 @@ TEST_F(OutcomeTest, StoredErrorsCarryNoCredentials)
 {
     const Kelm::URI withSecrets("file://alice:s3cret@server/share/a");
     const std::function<void()> raises[] = {
-        [&] { raiseWin32Error(2, withSecrets, "", UNKNOWN_ERROR); },
+        [&] { raiseWin32Error(2, withSecrets, "", kNoCategoryOverride); },
         // An operation that builds its record itself is covered too.
         [&] {
             OstrelException error(INVALID_PATH);
