@@ -1,9 +1,9 @@
 #include "lan/LANNetChannelProcessor.h"
 
 #include "contract/RaiseError.h"
-#include "lan/LocalPathSeparator.h"
-
 #include <platform/Win32Api.h>
+
+#include <Kelm/LocalPathPolicy.h>
 
 namespace KelmOstrel {
 
@@ -30,12 +30,8 @@ void LANNetChannelProcessor::GetCWD(Kelm::URI& directory, NetChannelListener*, b
 void LANNetChannelProcessor::ChDir(const Kelm::URI& directory, NetChannelListener*, bool)
 {
     Kelm::URI work(directory);
-    std::wstring path = resolveLocalPath(work);
-
-    // "C:\dir\" names the same object as "C:\dir"; the file calls are asked without it. A
-    // path that is the separator alone is the POSIX root and keeps it.
-    if (path.size() > 1 && path.back() == kLocalPathSeparator)
-        path.pop_back();
+    // The file calls are asked without a trailing separator, which names the same folder.
+    const std::wstring path = Kelm::LocalPathPolicy::withoutTrailingSeparator(resolveLocalPath(work));
 
     // Any existing object will do, a file included: what a site's root is stays the host's choice.
     WIN32_FILE_ATTRIBUTE_DATA attributes;

@@ -2,10 +2,10 @@
 
 #include "contract/RaiseError.h"
 #include "lan/LinkTarget.h"
-#include "lan/LocalPathSeparator.h"
 
 #include <platform/Win32Api.h>
 
+#include <Kelm/LocalPathPolicy.h>
 #include <Kelm/Transcoder.h>
 
 #include <cstdint>
@@ -64,10 +64,7 @@ void LANNetChannelProcessor::GetDirListing(const Kelm::URI& directory, DirListin
     Kelm::URI work(directory);
     const std::wstring path = resolveLocalPath(work);
 
-    std::wstring pattern = path;
-    if (!pattern.empty() && pattern.back() != kLocalPathSeparator)
-        pattern += kLocalPathSeparator;
-    pattern += L'*';
+    const std::wstring pattern = Kelm::LocalPathPolicy::withTrailingSeparator(path) + L'*';
 
     WIN32_FIND_DATAW data;
     const HANDLE found = FindFirstFileW(pattern.c_str(), &data);

@@ -1,8 +1,9 @@
 #if !defined(_WIN32)
 
+#include <Kelm/LocalPathPolicy.h>
 #include <Kelm/URI.h>
 
-#include "AsciiCase.h"
+#include "LocalPathRules.h"
 
 namespace Kelm {
 
@@ -13,13 +14,20 @@ constexpr const char* kPathKeeps = "/!$&'()*+,;=:@";
 
 } // namespace
 
+namespace detail {
+
+// POSIX paths: "/" alone separates, no drives, no UNC, no name spaces of the system.
+const LocalPathRules kLocalPathRules = {L'/', "/", false, false, false, false, false};
+
+} // namespace detail
+
 // POSIX form. A host other than "localhost" names another machine: it becomes the
 // leading "//server" that POSIX leaves to the system to interpret (mount points of
 // network shares commonly follow that shape), so it never names a local file by mistake.
 std::string URI::GetLocalPath() const
 {
     const std::string decodedHost = Decode(host);
-    if (decodedHost.empty() || detail::equalsIgnoringAsciiCase(decodedHost, "localhost"))
+    if (LocalPathPolicy::isLocalHost(decodedHost))
         return Decode(path);
     std::string remotePath = path;
     if (!remotePath.empty() && remotePath[0] != '/')

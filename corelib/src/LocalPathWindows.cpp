@@ -1,9 +1,11 @@
 #if defined(_WIN32)
 
+#include <Kelm/LocalPathPolicy.h>
 #include <Kelm/URI.h>
 
 #include "AsciiCase.h"
 #include "DriveSegment.h"
+#include "LocalPathRules.h"
 
 #include <algorithm>
 
@@ -16,11 +18,6 @@ constexpr const char* kPathKeeps = "/!$&'()*+,;=:@";
 // A server name keeps only what a registered name may hold.
 constexpr const char* kHostKeeps = "!$&'()*+,;=";
 
-bool isLocalHost(const std::string& decodedHost)
-{
-    return decodedHost.empty() || detail::equalsIgnoringAsciiCase(decodedHost, "localhost");
-}
-
 // Slashes turn into backslashes before decoding, so an encoded "%2F" stays what it was.
 std::string withBackslashes(std::string path)
 {
@@ -30,12 +27,20 @@ std::string withBackslashes(std::string path)
 
 } // namespace
 
+namespace detail {
+
+// Drive and UNC paths: both slashes separate, "C:/" is a root, a host is a server, and the
+// device and unparsed name spaces of the system exist.
+const LocalPathRules kLocalPathRules = {L'\\', "/\\", true, true, true, true, true};
+
+} // namespace detail
+
 // Drive form "C:\a" from "/C:/a" (also "C:/a" and the older "C|"), UNC form
 // "\\server\share\x" from a host other than "localhost" or from "////server/share/x".
 std::string URI::GetLocalPath() const
 {
     const std::string decodedHost = Decode(host);
-    if (isLocalHost(decodedHost)) {
+    if (LocalPathPolicy::isLocalHost(decodedHost)) {
         std::string local = path;
         const std::string::size_type drive = detail::drivePrefixLength(local);
         if (drive == 3)
@@ -63,7 +68,7 @@ URI URI::FromLocalPath(const std::string& localPath)
         const std::string::size_type shareStart = local.find('/', 2);
         const std::string server = local.substr(2, shareStart == std::string::npos ? std::string::npos : shareStart - 2);
         uri.authorityPresent = true;
-        if (isLocalHost(server)) {
+        if (LocalPathPolicy::isLocalHost(server)) {
             // As a host, "localhost" or nothing would mean this machine: keep it in the path.
             uri.path = Encode(local, kPathKeeps);
         } else {

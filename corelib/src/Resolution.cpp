@@ -1,18 +1,11 @@
 #include <Kelm/URI.h>
 
 #include "DriveSegment.h"
+#include "LocalPathRules.h"
 
 namespace Kelm {
 
 namespace {
-
-#if defined(_WIN32)
-// A drive segment is the root of its volume, as a Windows path reads it.
-constexpr bool kDriveSegmentIsARoot = true;
-#else
-// "/C:" is an ordinary folder name on POSIX: its dot segments follow RFC 3986 exactly.
-constexpr bool kDriveSegmentIsARoot = false;
-#endif
 
 bool startsWith(const std::string& text, std::string::size_type at, const char* prefix)
 {
@@ -67,7 +60,7 @@ std::string removeDotSegments(const std::string& path)
 // In a file: URI on Windows a leading drive segment is the root: "../" never climbs above "C:".
 std::string removeDotSegmentsFor(const std::string& scheme, const std::string& path)
 {
-    if (!kDriveSegmentIsARoot || !detail::equalsIgnoringAsciiCase(scheme, "file"))
+    if (!detail::kLocalPathRules.driveSegmentsAreRoots || !detail::equalsIgnoringAsciiCase(scheme, "file"))
         return removeDotSegments(path);
     const std::string::size_type drive = detail::drivePrefixLength(path);
     if (drive == 0)

@@ -103,9 +103,15 @@ Sequence readSequence(const std::string& bytes, std::size_t at)
     return invalid;
 }
 
-} // namespace
+// Unpaired escape units stay units (WTF-8) or turn back into the bytes they escaped.
+enum class EscapeUnits { AsUnits, AsBytes };
 
-std::string Transcoder::asUTF8(const std::wstring& utf16)
+bool isByteEscape(std::uint32_t unit)
+{
+    return unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF;
+}
+
+std::string writeUTF8(const std::wstring& utf16, EscapeUnits escapes)
 {
     using Unit = std::make_unsigned<wchar_t>::type;
     // Most paths and names are ASCII: narrowed unit by unit, they need none of the work below.
@@ -122,6 +128,8 @@ std::string Transcoder::asUTF8(const std::wstring& utf16)
             const std::uint32_t low = static_cast<Unit>(utf16[i + 1]);
             appendCodePoint(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
             ++i;
+        } else if (escapes == EscapeUnits::AsBytes && isByteEscape(unit)) {
+            out += static_cast<char>(unit - kEscapeBase);
         } else if (unit <= 0x10FFFF) {
             // Unpaired surrogates take the generalised three-byte form. A wide wchar_t
             // holding a whole code point is taken as that code point.
@@ -131,6 +139,18 @@ std::string Transcoder::asUTF8(const std::wstring& utf16)
         }
     }
     return out;
+}
+
+} // namespace
+
+std::string Transcoder::asUTF8(const std::wstring& utf16)
+{
+    return writeUTF8(utf16, EscapeUnits::AsUnits);
+}
+
+std::string Transcoder::asBytes(const std::wstring& utf16)
+{
+    return writeUTF8(utf16, EscapeUnits::AsBytes);
 }
 
 std::wstring Transcoder::asUTF16(const std::string& utf8)

@@ -25,10 +25,10 @@ public:
     bool isValid() const { return failureCode == NO_ERROR; }
     DWORD failure() const { return failureCode; }
 
-    const char* c_str() const { return bytes; }
-    std::size_t size() const { return length; }
+    const char* c_str() const { return bytes.c_str(); }
+    std::size_t size() const { return bytes.size(); }
 
-    bool endsWithSeparator() const { return length > 0 && bytes[length - 1] == '/'; }
+    bool endsWithSeparator() const { return !bytes.empty() && bytes.back() == '/'; }
     // The last component, trailing separators not counted.
     std::string finalComponent() const;
     // Whether the last component names a dot-file.
@@ -41,18 +41,12 @@ public:
     bool withoutTrailingSeparatorsIsNonDirectory() const;
 
 private:
-    static constexpr std::size_t kInlineCapacity = 1024;
-
-    void append(char byte);
     // Index one past the end of the path once trailing separators are dropped; "/" keeps its own.
     std::size_t endWithoutTrailingSeparators() const;
     std::string parentDirectory() const;
     std::size_t finalComponentStart(std::size_t end) const;
 
-    char inlineBytes[kInlineCapacity];
-    std::string longBytes;
-    char* bytes;
-    std::size_t length = 0;
+    std::string bytes;
     DWORD failureCode = NO_ERROR;
 };
 

@@ -139,6 +139,34 @@ INSTANTIATE_TEST_SUITE_P(Units, UTF16ToBytes, testing::Values(
     UnitCase{"two_highs_then_low", {0xD800, 0xD800, 0xDC00}, "\xED\xA0\x80\xF0\x90\x80\x80"},
     UnitCase{"lone_escape_unit", {0xDCE9}, "\xED\xB3\xA9"}));
 
+class UTF16ToOriginalBytes : public testing::TestWithParam<UnitCase> {};
+
+// The escape units alone differ from asUTF8: each is the byte it escaped.
+TEST_P(UTF16ToOriginalBytes, TurnsEscapeUnitsBackIntoTheirBytes)
+{
+    EXPECT_EQ(hex(Kelm::Transcoder::asBytes(wide(GetParam().units))), hex(GetParam().bytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, UTF16ToOriginalBytes, testing::Values(
+    UnitCase{"empty", {}, ""},
+    UnitCase{"ascii", {'a', '/', 'b'}, "a/b"},
+    UnitCase{"escape_unit", {'c', 'a', 'f', 0xDCE9}, "caf\xE9"},
+    UnitCase{"first_and_last_escape", {0xDC80, 0xDCFF}, "\x80\xFF"},
+    UnitCase{"low_surrogates_beside_the_escapes", {0xDC7F, 0xDD00}, "\xED\xB1\xBF\xED\xB4\x80"},
+    UnitCase{"lone_high", {0xD800}, "\xED\xA0\x80"},
+    // A pair is one character, even when its low half lies among the escapes.
+    UnitCase{"pair_with_escape_range_low_half", {0xD800, 0xDC80}, "\xF0\x90\x82\x80"},
+    UnitCase{"escape_after_lone_high", {0xDBFF, 'x', 0xDCFE}, "\xED\xAF\xBFx\xFE"}));
+
+// What a listing read from bytes that are no UTF-8 names the same bytes again.
+TEST(TranscoderRoundTrip, InvalidBytesComeBackAsTheyWere)
+{
+    for (const char* bytes : {"caf\xE9", "\xFF\xFE", "a\x80" "b", "\xC0\xAF", "\xE2\x82"}) {
+        SCOPED_TRACE(hex(bytes));
+        EXPECT_EQ(hex(Kelm::Transcoder::asBytes(Kelm::Transcoder::asUTF16(bytes))), hex(bytes));
+    }
+}
+
 // Units drawn mostly from the troublesome ranges: surrogates and the escape units.
 TEST(TranscoderRoundTrip, EveryUnitSequenceSurvivesUTF8)
 {

@@ -182,6 +182,17 @@ TEST_F(ResolveLocalPathLimits, UnknownSchemePassesTheSchemeRule)
     EXPECT_EQ(processor->resolveLocalPath(location), localPathIn(folder, "a.txt"));
 }
 
+// The host is judged decoded, as the local path is made from it: a spelling of "localhost"
+// with escapes is this machine, in every build.
+TEST_F(ResolveLocalPathLimits, EscapedLocalHostIsThisMachine)
+{
+    for (const char* host : {"local%68ost", "%4C%4F%43%41%4C%48%4F%53%54"}) {
+        SCOPED_TRACE(host);
+        Kelm::URI location("file://" + std::string(host) + folder.uri().GetPath() + "a.txt");
+        EXPECT_EQ(processor->resolveLocalPath(location), localPathIn(folder, "a.txt"));
+    }
+}
+
 // Refused whatever exists in the process's current folder, so before the file system is asked.
 TEST_F(ResolveLocalPathLimits, ConnectingOrMovingToARelativeFileUriIsRefused)
 {

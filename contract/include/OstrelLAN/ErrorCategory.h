@@ -5,7 +5,11 @@
 
 namespace KelmOstrel {
 
-// The numbers are shared with hosts and never change. 7 and 8 belong to other channel kinds.
+/// What kind of failure an OstrelException reports. The numbers are shared with hosts and
+/// never change; 7 and 8 belong to other channel kinds. Of the LAN channel: the engine's
+/// refusals ALREADY_CONNECTED, NOT_CONNECTED and BUSY, an abort's ABORTED, OUT_OF_RESOURCES
+/// when memory runs out, and for the rest the category of the file system's code or of a
+/// check of the channel's own (NetChannel says which operation gives which).
 enum ErrorCategory : std::int32_t {
     UNKNOWN_ERROR = 0,
     OUT_OF_RESOURCES = 1,
@@ -32,7 +36,7 @@ enum ErrorCategory : std::int32_t {
     NOT_SUPPORTED = 24
 };
 
-// The enumerator's name ("NOT_FOUND"), or "UNKNOWN_CATEGORY" for a number outside the list.
+/// The enumerator's name ("NOT_FOUND"), or "UNKNOWN_CATEGORY" for a number outside the list.
 inline const char* errorCategoryName(std::int32_t category)
 {
     switch (category) {

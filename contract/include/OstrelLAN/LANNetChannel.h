@@ -5,8 +5,9 @@
 
 namespace KelmOstrel {
 
-// The common base of both halves of a LAN channel: the half that marshals calls and
-// the half that performs them implement exactly the same operations.
+/// The common base of both halves of a LAN channel: the half that marshals calls and
+/// the half that performs them implement exactly the same operations. A host needs only
+/// NetChannel, where the operations are described.
 class LANNetChannel : public NetChannel {
 };
 

@@ -5,17 +5,35 @@ namespace KelmOstrel {
 
 class NetChannel;
 
+/// What a listener hears of one request, in this order: Started, any number of Progress,
+/// then exactly one of Succeeded or Failed. A request refused before it was handed over
+/// (BUSY, NOT_CONNECTED, ...) is heard of not at all.
 enum ChannelEvent : int {
-    ChannelEventStarted = 0,   // the worker took the request and is about to run it
-    ChannelEventSucceeded = 1, // the request finished without error
-    ChannelEventFailed = 2,    // the request finished with an error, now stored
-    ChannelEventProgress = 3   // the progress figures were updated
+    ChannelEventStarted = 0,   ///< the worker took the request and is about to run it
+    ChannelEventSucceeded = 1, ///< the request finished without error
+    ChannelEventFailed = 2,    ///< the request finished with an error, now stored for ThrowLastError
+    ChannelEventProgress = 3   ///< the progress figures were updated (GetProgress)
 };
 
-// Implemented by the host. The channel calls only Notify, on its worker thread,
-// with the channel's lock held; it never takes ownership of the listener.
+/// Implemented by the host and given to a request operation. The channel never takes
+/// ownership of it: it must outlive the final notification of every request it was given,
+/// also when the channel is deleted before that notification comes.
 class NetChannelListener {
 public:
+    /// Called on the channel's worker thread while it holds the channel's lock: record what
+    /// happened and return. While it runs the request does not go on, and other threads'
+    /// calls on this channel wait for it (all but GetDisplayLocation and GetProtocolName).
+    ///
+    /// What may be called here, on `channel`: the direct operations (GetProgress,
+    /// GetCurrentOperation, ThrowLastError, Abort, ...) and `delete`. A request operation is
+    /// refused with BUSY while the request is outstanding, which it is in every notification
+    /// but the final one of an asynchronous request; from that one the host may hand over
+    /// the next request, asynchronously only (a waiting call is INVALID_ARGUMENT). Waiting
+    /// here for another thread's call on the channel may never end.
+    ///
+    /// An exception thrown from here is dropped: it changes neither the request's outcome
+    /// nor the worker. `channel` no longer names a live object in a notification that comes
+    /// after the channel was deleted.
     virtual void Notify(NetChannel* channel, int event) = 0;
     virtual ~NetChannelListener() {}
 };

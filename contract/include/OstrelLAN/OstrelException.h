@@ -9,19 +9,25 @@
 
 namespace KelmOstrel {
 
-// The one exception type of the channel, thrown by value and caught by reference.
-// Its fields and their order are shared with hosts: no base class, no virtual functions.
+/// The one exception type of the channel, thrown by value and caught by reference
+/// (`catch (const KelmOstrel::OstrelException& error)`). Every operation of NetChannel
+/// reports every failure this way; what each throws and when is written beside it there.
+/// Its fields and their order are shared with hosts: no base class, no virtual functions.
 struct OstrelException {
-    ErrorCategory category;
-    const char* errorName;       // static text, never null
-    Kelm::URI uri;               // the location concerned, resolved where the operation resolved it
-    std::int32_t extraCode;      // never set by this channel
-    std::string systemMessage;   // the system's own text for the failure
-    std::int32_t protocolErrorCode;
-    std::int32_t systemErrorCode;
-    std::string message;         // the channel's own context
-    const char* sourceFile;      // for the engine's own failures; null otherwise
-    std::int32_t sourceLine;
+    ErrorCategory category;      ///< what went wrong; errorCategoryName gives its name
+    const char* errorName;       ///< static text, never null: the failure's own name where the
+                                 ///< channel has one ("PATH_TOO_LONG", ...), otherwise empty
+    Kelm::URI uri;               ///< the location concerned, resolved where the operation
+                                 ///< resolved it, without credentials; empty where none
+    std::int32_t extraCode;      ///< never set by this channel
+    std::string systemMessage;   ///< the system's own text for the failure's code, with its
+                                 ///< line break; empty where the system gave no code
+    std::int32_t protocolErrorCode; ///< the Win32 code of a failed file call (errno for a
+                                    ///< worker thread that could not start), or 0
+    std::int32_t systemErrorCode;   ///< the same Win32 code, or 0
+    std::string message;         ///< the channel's own context, such as the path it worked on
+    const char* sourceFile;      ///< for the engine's own failures (refusals, ABORTED); null otherwise
+    std::int32_t sourceLine;     ///< the line in sourceFile, or 0
 
     explicit OstrelException(ErrorCategory category)
         : category(category), errorName(""), uri(), extraCode(0), systemMessage(),

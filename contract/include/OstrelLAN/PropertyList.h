@@ -7,7 +7,8 @@
 
 namespace KelmOstrel {
 
-// Name and value pairs, in order.
+/// Name and value pairs, in order: the settings of a channel (SetProperties, GetProperties).
+/// The LAN channel has none.
 typedef std::vector<std::pair<std::string, std::string> > PropertyList;
 
 } // namespace KelmOstrel

@@ -18,11 +18,14 @@ namespace Kelm {
 // valid UTF-8 and WTF-8. Other bytes come back with each escaped byte in the three-byte
 // form of its escape unit, which reads back to the same units. A three-byte surrogate
 // pair (CESU) is escaped rather than merged. The escape of byte b and the WTF-8 form of
-// U+DC00 + b read as the same unit: code that needs the original bytes maps
-// U+DC80..U+DCFF back to single bytes itself.
+// U+DC00 + b read as the same unit: code that needs the original bytes asks asBytes.
 class KELM_API Transcoder {
 public:
     static std::string asUTF8(const std::wstring& utf16);
+    // The bytes that asUTF16 read: as asUTF8, except that an unpaired U+DC80..U+DCFF is the
+    // escape of a byte that was not UTF-8 and becomes that byte again. So a name listed from
+    // the file system names the same bytes when it goes back, while asUTF8 stays valid WTF-8.
+    static std::string asBytes(const std::wstring& utf16);
     static std::wstring asUTF16(const std::string& utf8);
 };
 
