@@ -126,23 +126,30 @@ LocalLinkInfo siteLinkInfo(Session& session, const Kelm::URI& location)
     return path.empty() ? LocalLinkInfo() : localLinkInfo(path);
 }
 
-void checkRemovalStaysOnLink(Session& session, const Kelm::URI& location, const LocalLinkInfo& link)
+namespace {
+
+// A system that follows a link when removing it follows it when moving it too; either
+// action would then reach the link's target instead of the link.
+void checkActionStaysOnLink(Session& session, const Kelm::URI& location, const LocalLinkInfo& link,
+                            const char* doing, const char* targetWould, const char* action)
 {
     if (link.removalReachesTarget)
         throw clientError(KelmOstrel::NOT_SUPPORTED,
-                          "not removing " + shownLocation(resolvedOnSite(session, location))
-                              + ": it is a link that this system follows when removing, so its target would go "
-                                "instead; remove the link with the system's own tools");
+                          std::string("not ") + doing + " " + shownLocation(resolvedOnSite(session, location))
+                              + ": it is a link that this system follows when " + doing + ", so its target would "
+                              + targetWould + " instead; " + action + " the link with the system's own tools");
+}
+
+} // namespace
+
+void checkRemovalStaysOnLink(Session& session, const Kelm::URI& location, const LocalLinkInfo& link)
+{
+    checkActionStaysOnLink(session, location, link, "removing", "go", "remove");
 }
 
 void checkMoveStaysOnLink(Session& session, const Kelm::URI& location, const LocalLinkInfo& link)
 {
-    // The system that follows a link when removing it follows it when moving it too.
-    if (link.removalReachesTarget)
-        throw clientError(KelmOstrel::NOT_SUPPORTED,
-                          "not moving " + shownLocation(resolvedOnSite(session, location))
-                              + ": it is a link that this system follows when moving, so its target would move "
-                                "instead; move the link with the system's own tools");
+    checkActionStaysOnLink(session, location, link, "moving", "move", "move");
 }
 
 void removeSiteLink(Session& session, const Kelm::URI& location, const LocalLinkInfo& link)
