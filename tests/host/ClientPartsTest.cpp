@@ -19,6 +19,8 @@
 #include "support/SeededBytes.h"
 #include "support/TempFolder.h"
 
+#include <Kelm/Transcoder.h>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -306,6 +308,19 @@ bool madeLink(const std::filesystem::path& target, const std::filesystem::path& 
               << "); the end-to-end tests plant Unix links for the Windows build\n";
     return false;
 }
+
+#if !defined(_WIN32)
+// A name the channel listed as text must reach the very bytes that the folder holds,
+// also where they are not valid UTF-8.
+TEST(ClientLocalPath, ListedNamesBecomeTheFoldersOwnBytes)
+{
+    const std::string names[] = {"plain.txt", "caf\xC3\xA9", "\xF0\x9F\x98\x80", "bad\xE9" "byte", "\xFF\xFE"};
+    for (const std::string& bytes : names) {
+        const std::string listed = Kelm::Transcoder::asUTF8(Kelm::Transcoder::asUTF16(bytes));
+        EXPECT_EQ(localPath(listed).native(), bytes);
+    }
+}
+#endif
 
 TEST(ClientLocalOutput, ThePartialFileNeverTakesAPlantedNameAndNothingStaysBehind)
 {
