@@ -3,6 +3,8 @@
 #include "host/ErrorReport.h"
 #include "host/LocalPath.h"
 
+#include <Kelm/LocalPathPolicy.h>
+
 #include <cctype>
 #include <cstring>
 
@@ -50,16 +52,10 @@ std::string relativeReference(const std::string& path)
 // By the path as written: "%2F" is a character of a name, not a separator.
 bool hasAbsolutePath(const Kelm::URI& uri)
 {
-    std::string path = uri.GetPath();
     // "file://" and "file://localhost" have no path at all, so their local path is empty.
     if (uri.HasAuthority())
         return !uri.GetLocalPath().empty();
-    if (!path.empty() && path[0] == '/')
-        return true;
-    // "file:C:/x", where a drive letter makes the path absolute (on Windows).
-    bool drive = path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0]))
-        && (path[1] == ':' || path[1] == '|') && path[2] == '/';
-    return drive && localPath(uri.GetLocalPath()).is_absolute();
+    return !Kelm::LocalPathPolicy::hasPathRelativeToNothing(uri);
 }
 
 // A file: URI with a relative path ("file:x") or none ("file://") would name a file of
