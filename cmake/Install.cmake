@@ -29,6 +29,17 @@ install(TARGETS Tessik OstrelContract OstrelLAN EXPORT OstrelLANTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
 if(WIN32 AND OSTREL_RUNTIME_DLLS)
   install(FILES ${OSTREL_RUNTIME_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT libs)
+  # The toolchain's DLLs carry their debug information (most of libstdc++-6.dll's 20 MB); a
+  # stripped installation (install/strip, cpack) leaves it out, as for the project's own binaries.
+  if(CMAKE_STRIP)
+    foreach(dll IN LISTS OSTREL_RUNTIME_DLLS)
+      get_filename_component(dll_name ${dll} NAME)
+      install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${dll_name}\" COMMAND_ERROR_IS_FATAL ANY)
+endif()" COMPONENT libs)
+    endforeach()
+  endif()
 endif()
 
 set(OSTREL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/OstrelLAN)
