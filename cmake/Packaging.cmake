@@ -40,14 +40,15 @@ else()
   # The -dev package and the client need the run-time package of exactly their version.
   set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 
-  set(OSTREL_LIBS_PACKAGE libostrellan${PROJECT_VERSION_MAJOR})
-  set(CPACK_DEBIAN_LIBS_PACKAGE_NAME ${OSTREL_LIBS_PACKAGE})
+  # Named by the libraries' SONAME version, so that a later ABI installs beside this one.
+  set(CPACK_DEBIAN_LIBS_PACKAGE_NAME libostrellan${PROJECT_VERSION_MAJOR})
   set(CPACK_DEBIAN_LIBS_PACKAGE_SECTION libs)
   set(CPACK_DEBIAN_LIBS_DESCRIPTION "OstrelLAN channel module (run-time libraries)
 The channel module libOstrelLAN, which a host loads to work with a site in a folder of a local
 disk or a network share, and the core library libTessik that hosts and the module share.")
-  # A shlibs file, so that packages built against these libraries depend on this package;
-  # ldconfig runs through dpkg's trigger when the libraries come and go.
+  # A shlibs file, so that packages built against these libraries depend on this package.
+  # ldconfig runs through dpkg's trigger when the libraries come and go (cpack's own
+  # maintainer scripts call it as well; the trigger is what dpkg itself relies on).
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
   configure_file(${PROJECT_SOURCE_DIR}/cmake/debian-triggers.in ${CMAKE_BINARY_DIR}/debian/triggers COPYONLY)
