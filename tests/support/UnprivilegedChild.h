@@ -9,8 +9,11 @@
 #include <OstrelLAN/ErrorCategory.h>
 #include <OstrelLAN/OstrelException.h>
 
+#include "support/Latch.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <string>
@@ -92,9 +95,9 @@ int categoryOf(Operation operation)
 const char* whyNoChildProcesses();
 
 // Runs `body` in a forked copy of this process and gives back its report. The child is
-// killed when it runs past the test timeout; that, a death and a throw are faults. Where
-// there is no fork (Windows) the report is a skip.
-ChildReport runInChild(const ChildReport::Body& body);
+// killed when it runs past `timeout`; that, a death and a throw are faults. Where there is
+// no fork (Windows) the report is a skip.
+ChildReport runInChild(const ChildReport::Body& body, std::chrono::milliseconds timeout = kTestTimeout);
 
 // Runs `body` as a user whose access the system checks. On POSIX in a child as runInChild
 // that has become the unprivileged user "nobody", who owns nothing (a skip when it may not;

@@ -154,7 +154,7 @@ const char* whyNoChildProcesses()
     return kNoChildProcessesReason;
 }
 
-ChildReport runInChild(const ChildReport::Body& body)
+ChildReport runInChild(const ChildReport::Body& body, std::chrono::milliseconds timeout)
 {
     int channel[2];
     if (::pipe(channel) != 0) {
@@ -165,7 +165,7 @@ ChildReport runInChild(const ChildReport::Body& body)
     const pid_t child = ::fork();
     if (child == 0) {
         // A backstop should the parent itself be gone by the time the child hangs.
-        ::alarm(static_cast<unsigned>(2 * kTestTimeout.count()));
+        ::alarm(static_cast<unsigned>(2 * std::chrono::duration_cast<std::chrono::seconds>(timeout).count() + 10));
         ::close(channel[0]);
         writeAll(channel[1], encoded(ChildReport::of(body)));
         // No exit handlers: they belong to the parent's test run.
@@ -178,7 +178,7 @@ ChildReport runInChild(const ChildReport::Body& body)
         report.fail(std::string("cannot fork: ") + std::strerror(errno));
         return report;
     }
-    const Clock::time_point deadline = Clock::now() + kTestTimeout;
+    const Clock::time_point deadline = Clock::now() + timeout;
     std::string text;
     const bool closed = readUntilClosed(channel[0], deadline, text);
     ::close(channel[0]);
@@ -186,8 +186,8 @@ ChildReport runInChild(const ChildReport::Body& body)
     const bool ended = reapChild(child, closed ? deadline : Clock::now(), status);
     if (!closed || !ended) {
         ChildReport report;
-        report.fail("the child ran past the test timeout of " + std::to_string(kTestTimeout.count())
-                    + " s and was killed; it had written: " + text);
+        report.fail("the child ran past its timeout of " + std::to_string(timeout.count())
+                    + " ms and was killed; it had written: " + text);
         return report;
     }
     if (WIFSIGNALED(status)) {

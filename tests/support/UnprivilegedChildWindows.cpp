@@ -14,7 +14,7 @@ const char* whyNoChildProcesses()
     return kNoFork;
 }
 
-ChildReport runInChild(const ChildReport::Body&)
+ChildReport runInChild(const ChildReport::Body&, std::chrono::milliseconds)
 {
     ChildReport report;
     report.skip(kNoFork);
