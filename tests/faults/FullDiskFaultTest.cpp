@@ -79,8 +79,8 @@ void transfersOntoAFullFileSystem(const TempFolder& folder, ChildReport& report)
 
     std::filesystem::remove(folder.path("small/filler"));
     std::istringstream fits("fits now");
-    report.expectCategory(categoryOf([&] { channel->PutData(fits, Kelm::URI("small/fits.txt"), false); }), -1,
-                          "PutData once there is room again");
+    report.expectCategory(categoryOf([&] { channel->PutData(fits, Kelm::URI("small/fits.txt"), false); }),
+                          kNothingThrown, "PutData once there is room again");
     channel.reset();
     ::umount2(mountPoint.c_str(), MNT_DETACH);
 }

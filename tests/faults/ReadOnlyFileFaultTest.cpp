@@ -47,7 +47,7 @@ void overwritesOfAReadOnlyFile(const TempFolder& folder, ChildReport& report)
         report.expectCategory(categoryOf([&] { overwrite.run(*channel); }), overwrite.category, overwrite.name);
     // The same transfer beside it works: the refusal was the file's, not the folder's.
     std::istringstream in("fresh");
-    report.expectCategory(categoryOf([&] { channel->PutData(in, Kelm::URI("fresh.txt"), false); }), -1,
+    report.expectCategory(categoryOf([&] { channel->PutData(in, Kelm::URI("fresh.txt"), false); }), kNothingThrown,
                           "PutData of a new file beside it");
 }
 

@@ -94,7 +94,7 @@ void changesOnAReadOnlyFileSystem(ReadOnlyMount kind, const TempFolder& folder, 
         report.expect(changes.empty(), std::string(change.name) + " changed files: " + changes);
     }
     std::ostringstream read;
-    report.expectCategory(categoryOf([&] { channel->GetData(Kelm::URI("ro/keep.txt"), read); }), -1,
+    report.expectCategory(categoryOf([&] { channel->GetData(Kelm::URI("ro/keep.txt"), read); }), kNothingThrown,
                           "GetData from the read-only file system");
     report.expect(read.str() == folder.readFile("ro/keep.txt"), "GetData read other bytes than the file holds");
     channel.reset();

@@ -102,6 +102,9 @@ TEST_P(ChildEndTest, IsAFault)
 INSTANTIATE_TEST_SUITE_P(
     Children, ChildEndTest,
     ::testing::Values(ChildEnd{"Throws", [] { throw std::runtime_error("lost"); }, "the case threw: lost"},
+                      ChildEnd{"FailsAnAssertion",
+                               [] { ADD_FAILURE() << "an assertion in the child, to reach the test as a fault"; },
+                               "an assertion failed in the child"},
                       ChildEnd{"IsKilled", [] { ::raise(SIGKILL); }, "killed by signal 9"},
                       ChildEnd{"ExitsBeforeReporting", [] { ::_exit(0); }, "the child wrote no report"},
                       ChildEnd{"ExitsWithAFailure", [] { ::_exit(3); }, "the child ended with status"},

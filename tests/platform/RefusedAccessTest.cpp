@@ -81,7 +81,9 @@ TEST_P(RefusedAccessTest, IsAccessDeniedAndChangesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(AsNobody, RefusedAccessTest, ::testing::ValuesIn(kRefusalCases),
-                         [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<RefusalCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace OstrelTest

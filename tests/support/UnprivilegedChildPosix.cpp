@@ -167,7 +167,13 @@ ChildReport runInChild(const ChildReport::Body& body, std::chrono::milliseconds 
         // A backstop should the parent itself be gone by the time the child hangs.
         ::alarm(static_cast<unsigned>(2 * std::chrono::duration_cast<std::chrono::seconds>(timeout).count() + 10));
         ::close(channel[0]);
-        writeAll(channel[1], encoded(ChildReport::of(body)));
+        // An assertion of the test framework in the child fails only the child's copy of the
+        // test: it must reach the parent as a fault, not vanish.
+        const bool failedBefore = ::testing::Test::HasFailure();
+        ChildReport report = ChildReport::of(body);
+        if (::testing::Test::HasFailure() && !failedBefore)
+            report.fail("an assertion failed in the child (its message is in the output above)");
+        writeAll(channel[1], encoded(report));
         // No exit handlers: they belong to the parent's test run.
         ::_exit(0);
     }
