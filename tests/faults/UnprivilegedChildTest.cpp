@@ -113,6 +113,15 @@ INSTANTIATE_TEST_SUITE_P(
                                    for (;;)
                                        ::pause();
                                },
+                               "ran past its timeout of 300 ms and was killed"},
+                      // Its report's end of the pipe closed, only the process itself is left to watch.
+                      ChildEnd{"HangsAfterClosingItsReport",
+                               [] {
+                                   for (int descriptor = 3; descriptor < 1024; ++descriptor)
+                                       ::close(descriptor);
+                                   for (;;)
+                                       ::pause();
+                               },
                                "ran past its timeout of 300 ms and was killed"}),
     [](const ::testing::TestParamInfo<ChildEnd>& info) { return std::string(info.param.name); });
 

@@ -5,9 +5,9 @@
 #include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -117,26 +117,43 @@ bool readUntilClosed(int descriptor, Clock::time_point deadline, std::string& te
     }
 }
 
+#if defined(SYS_pidfd_open)
+int openProcessDescriptor(pid_t process)
+{
+    return static_cast<int>(::syscall(SYS_pidfd_open, process, 0));
+}
+#else
+int openProcessDescriptor(pid_t)
+{
+    errno = ENOSYS;
+    return -1;
+}
+#endif
+
 // The child's status once it has ended; killed first when it is still running at `deadline`
 // (a child that closed its end of the pipe and then hung). False when it had to be killed.
 bool reapChild(pid_t child, Clock::time_point deadline, int& status)
 {
-    for (;;) {
-        const pid_t reaped = ::waitpid(child, &status, WNOHANG);
-        if (reaped == child)
-            return true;
-        if (reaped < 0 && errno != EINTR)
-            return true;
-        if (Clock::now() >= deadline)
+    // A process descriptor becomes readable when the child ends. Without one (an old kernel)
+    // the wait below is still bounded, by the alarm the child set itself.
+    bool ended = true;
+    const int process = openProcessDescriptor(child);
+    if (process >= 0) {
+        for (;;) {
+            struct pollfd exited = {process, POLLIN, 0};
+            const int ready = ::poll(&exited, 1, millisecondsUntil(deadline));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            ended = ready != 0;
             break;
-        // The child has closed the pipe and is on its way out: no event to wait on here.
-        struct timespec pause = {0, 1000000};
-        ::nanosleep(&pause, nullptr);
+        }
+        ::close(process);
     }
-    ::kill(child, SIGKILL);
+    if (!ended)
+        ::kill(child, SIGKILL);
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    return false;
+    return ended;
 }
 
 bool becomeNobody()
