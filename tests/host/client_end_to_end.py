@@ -677,6 +677,11 @@ class RelativeFileUriTest(FolderTest):
         written = ["//server/share/dir"] + (["\\\\server\\share\\dir"] if on_windows() else [])
         for text in written:
             result = self.ostrel("stat", text)
+            if on_windows() and result.returncode == EXIT_CODES["UNKNOWN_ERROR"]:
+                # A Wine prefix without a dosdevices/unc folder (one that no share suite has used)
+                # cannot look for a share at all: "Bad device type", code 66, of the location.
+                self.assertIn(b"Path was: " + expected + b" (", result.stderr)
+                continue
             self.assertEqual(result.returncode, EXIT_CODES["NOT_FOUND"], result.stderr)
             self.assertEqual(result.stdout.splitlines()[0], b"location  " + expected)
 
