@@ -85,7 +85,8 @@ int runClient(const std::vector<std::string>& commandLine)
                "  ostrel ls -l\n"
                "  ostrel --cwd file:///mnt/share/site/ get -r docs /tmp/docs\n"
                "  ostrel stat report.txt && ostrel cat report.txt\n"
-               "ostrel COMMAND --help shows a command's usage, options and examples; man ostrel tells more.\n"
+               "ostrel COMMAND --help shows a command's usage, options and examples,\n"
+               "and the manual page ostrel(1) everything.\n"
                "Exit status: 0 success, 2 usage, 3 module not loaded, 130 interrupted, "
                "else 10 plus the failure's category (24 NOT_FOUND).");
 
