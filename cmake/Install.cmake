@@ -4,7 +4,8 @@
 #   libs    the module and the core library, as a host loads or links them at run time
 #   dev     headers, the CMake package, pkg-config files, import libraries and .so links
 #   client  ostrel and its manual page
-# On Linux the libraries go to lib/<multiarch>, as on Debian, whatever the prefix.
+# On Linux the libraries go to lib/<multiarch>, as on Debian, also under the prefix that
+# cmake --install --prefix names.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_LIBRARY_ARCHITECTURE AND NOT DEFINED CMAKE_INSTALL_LIBDIR)
   set(CMAKE_INSTALL_LIBDIR "lib/${CMAKE_LIBRARY_ARCHITECTURE}" CACHE PATH "Object code libraries (LIBDIR)")
 endif()
