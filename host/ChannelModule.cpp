@@ -36,11 +36,14 @@ std::unique_ptr<KelmOstrel::NetChannel> ChannelModule::createChannel() const
 
 std::filesystem::path ChannelModule::defaultFile()
 {
-    const std::filesystem::path beside = executableFolder() / moduleFileName();
-    if (kInstalledModuleFolder == nullptr || isFile(beside))
+    const std::filesystem::path folder = executableFolder();
+    const std::filesystem::path beside = folder / moduleFileName();
+    // When the program's folder is unknown (it is "." then), no further folder is searched
+    // relative to the current one, where anyone may have put a file of that name.
+    if (kInstalledModuleFolder == nullptr || !folder.is_absolute() || isFile(beside))
         return beside;
     const std::filesystem::path installed =
-        (executableFolder() / localPath(kInstalledModuleFolder) / moduleFileName()).lexically_normal();
+        (folder / localPath(kInstalledModuleFolder) / moduleFileName()).lexically_normal();
     return isFile(installed) ? installed : beside;
 }
 
