@@ -1194,7 +1194,8 @@ class IdleInputInterruptTest(FolderTest):
                     outcomes.add("completed")
                     self.assertEqual(read(self.path("raced.bin")), content)
                 elif on_windows() and process.returncode < 0:
-                    # The client never ends by a signal. Wine turns SIGINT into Ctrl-C on a
+                    # The client never ends by a signal under Wine (a fault of its own ends
+                    # it with an exception code). Wine turns SIGINT into Ctrl-C on a
                     # thread it starts for it, and one that arrives while Wine tears the
                     # process down can crash it (SIGSEGV), or stall it until the wineserver
                     # kills it (SIGKILL); a Windows console has no such moment. What is left
