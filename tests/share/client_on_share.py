@@ -152,9 +152,11 @@ class ClientOnShareTest(unittest.TestCase):
             control_server("kill")
             try:
                 client.stdin.write(chunk * 8)
-                client.stdin.close()
+                client.stdin.flush()
             except BrokenPipeError:
                 pass
+            # communicate closes the input, and takes a client that stopped reading in its
+            # stride; a close here that fails on a broken pipe leaves a closed file it trips on.
             _, stderr = client.communicate(timeout=TIMEOUT)
         finally:
             if client.poll() is None:
