@@ -2,6 +2,7 @@
 
 #include "host/LocalPath.h"
 
+#include <string>
 #include <system_error>
 
 namespace OstrelClient {
@@ -37,10 +38,14 @@ std::unique_ptr<KelmOstrel::NetChannel> ChannelModule::createChannel() const
 std::filesystem::path ChannelModule::defaultFile()
 {
     const std::filesystem::path folder = executableFolder();
+    // Unknown (no /proc, as in some containers), the program's folder would be the current
+    // one, where anyone may have put a file of the module's name: nothing is searched then.
+    if (!folder.is_absolute())
+        throw ModuleLoadFailure(std::string("cannot find the module ") + moduleFileName()
+                                + ": the folder of this program cannot be read; name the module with --module "
+                                  "or OSTREL_MODULE");
     const std::filesystem::path beside = folder / moduleFileName();
-    // When the program's folder is unknown (it is "." then), no further folder is searched
-    // relative to the current one, where anyone may have put a file of that name.
-    if (kInstalledModuleFolder == nullptr || !folder.is_absolute() || isFile(beside))
+    if (kInstalledModuleFolder == nullptr || isFile(beside))
         return beside;
     const std::filesystem::path installed =
         (folder / localPath(kInstalledModuleFolder) / moduleFileName()).lexically_normal();

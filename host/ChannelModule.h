@@ -23,6 +23,7 @@ public:
     // The module's file beside this program (a build tree, or an installation on Windows),
     // else where an installation puts it from this program's folder (../lib/<multiarch> on
     // Linux); the one beside this program when neither is there, so that the failure names it.
+    // Throws ModuleLoadFailure when this program's own folder cannot be known.
     static std::filesystem::path defaultFile();
 
 private:

@@ -340,6 +340,34 @@ class ErrorsTest(FolderTest):
         self.assertIn("(%s, code %d)" % (os.strerror(errno.ENOSPC), errno.ENOSPC), error_lines(result.stderr)[0])
         self.assertEqual(os.listdir(self.path("small")), [])
 
+    @linux_only("/proc is hidden in a private mount namespace; Wine needs /proc itself")
+    def test_with_its_own_folder_unknown_the_client_loads_no_module_from_the_current_folder(self):
+        if shutil.which("unshare") is None:
+            self.skipTest("unshare is not installed")
+        # A working module of the right name in the current folder, as anyone who may write
+        # there could put it; the core library is found as an installed one is.
+        shutil.copy(os.path.realpath(module_path()), self.path("libOstrelLAN.so.1"))
+        script = 'mount -t tmpfs -o size=16k ostrel-no-proc /proc || exit 99; "$@"'
+        environment = dict(os.environ, LD_LIBRARY_PATH=os.path.dirname(CONFIG.client))
+        environment.pop("OSTREL_MODULE", None)
+
+        def hidden_proc_run(*args):
+            result = subprocess.run(["unshare", "--mount", "--propagation", "private", "sh", "-c", script, "sh"]
+                                    + command(*args), cwd=self.root, env=environment,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=TIMEOUT)
+            if result.returncode == 99 or b"unshare failed" in result.stderr:
+                self.skipTest("no private mount namespace with a tmpfs here: %s" % result.stderr.decode().strip())
+            return result
+
+        result = hidden_proc_run("ls")
+        self.assertEqual(result.returncode, 3, result.stderr)
+        self.assertEqual(result.stdout, b"")
+        self.assertEqual(error_lines(result.stderr),
+                         ["ostrel: cannot find the module libOstrelLAN.so.1: the folder of this program cannot be "
+                          "read; name the module with --module or OSTREL_MODULE"])
+        # Named, the module is loaded all the same.
+        self.assertSucceeds(hidden_proc_run("--module", os.path.realpath(module_path()), "ls", "sub"), b"b.bin\n")
+
     @linux_only("Wine grants every access; refused access is tested on Linux")
     def test_a_failed_put_whose_destination_cannot_be_deleted_says_it_is_incomplete(self):
         # A folder the user may not change, with a file the user may write: the failed
