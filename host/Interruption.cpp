@@ -1,12 +1,14 @@
 #include "host/Interruption.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace OstrelClient {
 
 namespace {
 
-static_assert(ATOMIC_INT_LOCK_FREE == 2 && ATOMIC_BOOL_LOCK_FREE == 2,
+static_assert(ATOMIC_INT_LOCK_FREE == 2 && ATOMIC_BOOL_LOCK_FREE == 2 && ATOMIC_POINTER_LOCK_FREE == 2,
               "the interrupt handler needs lock-free atomics");
 
 // Who ends the process. The handler and the main thread each claim it with one exchange,
@@ -22,6 +24,9 @@ enum Phase : int {
 std::atomic<int> abortableDepth{0};
 std::atomic<bool> interruptRequested{false};
 std::atomic<int> phase{kRunning};
+// The notice of the destination an immediate end leaves incomplete. Whoever takes it out
+// with an exchange owns it: the handler to write it, the scope that made it to delete it.
+std::atomic<const std::string*> incompleteNotice{nullptr};
 
 } // namespace
 
@@ -39,6 +44,32 @@ Interruption::AbortableScope::AbortableScope()
 Interruption::AbortableScope::~AbortableScope()
 {
     abortableDepth.fetch_sub(1);
+}
+
+Interruption::IncompleteDestination::IncompleteDestination(const std::string& shownName)
+    : previous(incompleteNotice.exchange(
+          new std::string("ostrel: interrupted at once; " + shownName + " may be left incomplete\n")))
+{
+}
+
+Interruption::IncompleteDestination::~IncompleteDestination()
+{
+    const std::string* notice = incompleteNotice.exchange(previous);
+    if (notice) {
+        delete notice;
+        return;
+    }
+    // The handler has taken the notice and is ending the process: this thread may not go
+    // on to end it first, with another code or before the notice is written.
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+void Interruption::endAtOnce() noexcept
+{
+    if (const std::string* notice = incompleteNotice.exchange(nullptr))
+        writeAtOnce(notice->data(), notice->size());
+    endProcess();
 }
 
 void Interruption::finishing() noexcept

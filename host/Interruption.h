@@ -1,6 +1,9 @@
 #ifndef OSTREL_HOST_INTERRUPTION_H
 #define OSTREL_HOST_INTERRUPTION_H
 
+#include <cstddef>
+#include <string>
+
 namespace OstrelClient {
 
 // Ctrl-C. Outside an abortable operation it ends the program at once with exit code 130.
@@ -26,6 +29,19 @@ public:
         AbortableScope& operator=(const AbortableScope&) = delete;
     };
 
+    // Names, for as long as it lives, a destination that an immediate end would leave
+    // incomplete, so that the end says so on standard error. Created on the main thread.
+    class IncompleteDestination {
+    public:
+        explicit IncompleteDestination(const std::string& shownName);
+        ~IncompleteDestination();
+        IncompleteDestination(const IncompleteDestination&) = delete;
+        IncompleteDestination& operator=(const IncompleteDestination&) = delete;
+
+    private:
+        const std::string* previous;
+    };
+
     // Called by the main thread once its outcome is reported, before it ends the program
     // with that outcome. If a Ctrl-C is already ending the program, it does not return: the
     // program ends with 130, so that one exit code is the program's whatever the timing.
@@ -37,8 +53,14 @@ public:
 
 private:
     // Ends the process with exit code 130 at once: no exit handlers, no library teardown,
-    // nothing that could wait for a lock held by another thread.
+    // nothing that could wait for a lock held by another thread. It first writes which
+    // destination is left incomplete, if one is.
     [[noreturn]] static void endAtOnce() noexcept;
+
+    // What endAtOnce does on each system: a write to standard error and the end itself,
+    // both safe in a signal handler.
+    static void writeAtOnce(const char* text, std::size_t size) noexcept;
+    [[noreturn]] static void endProcess() noexcept;
 };
 
 } // namespace OstrelClient

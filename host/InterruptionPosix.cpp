@@ -2,6 +2,7 @@
 
 #include "host/ErrorReport.h"
 
+#include <cerrno>
 #include <csignal>
 #include <unistd.h>
 
@@ -26,7 +27,20 @@ void Interruption::install()
     sigaction(SIGINT, &action, nullptr);
 }
 
-void Interruption::endAtOnce() noexcept
+void Interruption::writeAtOnce(const char* text, std::size_t size) noexcept
+{
+    while (size > 0) {
+        ssize_t written = ::write(STDERR_FILENO, text, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        text += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+void Interruption::endProcess() noexcept
 {
     // Async-signal-safe, unlike exit: the handler calls it.
     _exit(kExitInterrupted);

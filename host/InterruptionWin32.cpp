@@ -24,7 +24,19 @@ void Interruption::install()
     SetConsoleCtrlHandler(handleConsoleControl, TRUE);
 }
 
-void Interruption::endAtOnce() noexcept
+void Interruption::writeAtOnce(const char* text, std::size_t size) noexcept
+{
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    while (size > 0 && error != nullptr && error != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        if (!WriteFile(error, text, static_cast<DWORD>(size), &written, nullptr) || written == 0)
+            return;
+        text += written;
+        size -= written;
+    }
+}
+
+void Interruption::endProcess() noexcept
 {
     // Not ExitProcess: it stops the other threads wherever they are and then runs every
     // library's detach code on this thread, which can wait forever for a lock a stopped

@@ -48,6 +48,9 @@ public:
 
     std::ostream& stream() { return file; }
     const std::filesystem::path& path() const { return destinationPath; }
+    // The file being written: a partial file of another name until commit, or the
+    // destination itself when it is no regular file (a device, a FIFO).
+    const std::filesystem::path& writtenFile() const { return writtenPath; }
 
     // Closes the file and gives it its name; throws when either fails.
     void commit();

@@ -174,6 +174,7 @@ void getFile(Session& session, const Kelm::URI& source, const std::filesystem::p
     // out removes the partial file; outside the transfer it would end the process at once.
     Interruption::AbortableScope abortable;
     LocalOutput output(destination);
+    Interruption::IncompleteDestination incomplete(utf8Path(output.writtenFile()));
     try {
         getToStream(session, source, output.stream(), label);
     } catch (const OstrelException& error) {
@@ -197,6 +198,7 @@ namespace {
 void runPut(Session& session, std::istream& source, const Kelm::URI& destination, bool exclusive,
             const std::string& label)
 {
+    Interruption::IncompleteDestination incomplete(shownLocation(resolvedOnSite(session, destination)));
     session.runObserved(label, ProgressUnits::Bytes, [&](NetChannelListener* listener) {
         session.channel().PutData(source, destination, exclusive, listener, true);
     });
@@ -248,6 +250,7 @@ void copyFile(Session& session, const Kelm::URI& from, const Kelm::URI& to, cons
     if (same)
         throw clientError(KelmOstrel::INVALID_ARGUMENT, "cannot copy a file onto itself: " + shownLocation(absoluteFrom));
     try {
+        Interruption::IncompleteDestination incomplete(shownLocation(absoluteTo));
         session.runObserved(label, ProgressUnits::CopiedBytes, [&](NetChannelListener* listener) {
             session.channel().RemoteCopy(from, to, listener, true);
         });

@@ -1127,8 +1127,12 @@ class InterruptTest(FolderTest):
                 process.wait(0.05)
             except subprocess.TimeoutExpired:
                 pass
-        process.communicate()
+        _, stderr = process.communicate()
         self.assertEqual(process.returncode, 130)
+        # Either the abort removed the destination in time, or the end names what it left.
+        if os.path.exists(self.path("big.bin")):
+            self.assertIn("ostrel: interrupted at once; %s may be left incomplete" % file_uri(self.path("big.bin")),
+                          error_lines(stderr))
 
 
 class IdleInputInterruptTest(FolderTest):
