@@ -281,7 +281,11 @@ class ErrorsTest(FolderTest):
                            (("get",), "LOCATION is required"), (("ls", "--no-such-option"), None),
                            (("-q", "--cwd", native(self.root), "frob", "x"), "there is no command frob"),
                            (("--cwd=" + native(self.root), "--progress", "frob"), "there is no command frob"),
-                           (("--module", "ls", "--quiet"), "A subcommand is required")]:
+                           (("--module", "ls", "--quiet"), "A subcommand is required"),
+                           # Shown so that the message stays one line and says what was typed.
+                           (("",), 'there is no command "" ('),
+                           (("fr\nob",), 'there is no command "fr\\nob" ('),
+                           (("\x1b[2Jfrob",), 'there is no command "\\x1b[2Jfrob" (')]:
             with self.subTest(args=args):
                 result = self.ostrel(*args)
                 self.assertEqual(result.returncode, EXIT_USAGE)
