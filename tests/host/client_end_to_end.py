@@ -1286,5 +1286,69 @@ def tearDownModule():
             WINE_KEEPER.kill()
 
 
+@linux_only("scripts/setup and scripts/ostrel are the Linux build's")
+class ClientScriptsTest(unittest.TestCase):
+    """scripts/setup --client-only and scripts/ostrel on a PATH of their own, where cmake and
+    apt-get are stand-ins that record what they were asked, so that nothing is installed
+    or built on this machine."""
+
+    REPOSITORY = os.path.realpath(os.path.join(os.path.dirname(__file__), "..", ".."))
+    TOOLS = ("bash", "cat", "chmod", "dirname", "dpkg-query", "grep", "id", "mkdir", "tail", "touch",
+             "g++", "python3")
+
+    def setUp(self):
+        self.root = os.path.realpath(tempfile.mkdtemp(prefix="ostrel-scripts-"))
+        self.addCleanup(shutil.rmtree, self.root)
+        self.tools = os.path.join(self.root, "tools")
+        os.mkdir(self.tools)
+        for tool in self.TOOLS:
+            found = shutil.which(tool)
+            if found is None:
+                self.skipTest("%s is not installed" % tool)
+            os.symlink(found, os.path.join(self.tools, tool))
+        self.stand_in("apt-get", 'echo "apt-get says: $*"\n[ "$1" = update ] || { echo "E: no $*" >&2; exit 100; }')
+        # The configure step makes a build folder; the build step needs one and makes a client.
+        self.stand_in("cmake", 'echo "$PWD: cmake $*" >>"%s"\n'
+                               'if [ "$1" = --preset ]; then mkdir -p "$4" && touch "$4/CMakeCache.txt"; exit; fi\n'
+                               '[ -f "$2/CMakeCache.txt" ] || { echo "$2 is no build folder" >&2; exit 1; }\n'
+                               'mkdir -p "$2/bin"\nprintf \'#!/bin/sh\\necho client "$@"\\n\' >"$2/bin/ostrel"\n'
+                               'chmod +x "$2/bin/ostrel"' % os.path.join(self.root, "cmake.log"))
+        self.environment = dict(os.environ, PATH=self.tools)
+
+    def stand_in(self, name, body):
+        write(os.path.join(self.tools, name), ("#!/bin/bash\n" + body + "\n").encode())
+        os.chmod(os.path.join(self.tools, name), 0o755)
+
+    def script(self, name, *args, cwd=None):
+        return subprocess.run(["bash", os.path.join(self.REPOSITORY, "scripts", name)] + list(args),
+                              cwd=cwd or self.root, env=self.environment, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=TIMEOUT)
+
+    def test_a_quiet_setup_names_what_it_installs_and_shows_the_log_when_that_fails(self):
+        # No ninja on this PATH: the client-only setup wants ninja-build, and apt-get fails.
+        log = os.path.join(self.root, "logs", "setup.log")
+        result = self.script("setup", "--client-only", "--log", log)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(result.stdout, b"")
+        lines = error_lines(result.stderr)
+        self.assertEqual(lines[:2], ["ostrel: installing what this machine lacks: ninja-build (log: %s)" % log,
+                                     "ostrel: installing failed; the end of %s:" % log])
+        self.assertIn("E: no install -y -qq --no-install-recommends ninja-build", lines)
+        self.assertIn("apt-get says: update -qq", read(log).decode())
+
+    def test_a_relative_build_folder_is_configured_and_built_where_the_command_runs(self):
+        os.symlink(shutil.which("ninja") or "/bin/true", os.path.join(self.tools, "ninja"))
+        work = os.path.join(self.root, "work")
+        os.mkdir(work)
+        name = "ostrel-relative-build-%d" % os.getpid()
+        self.addCleanup(shutil.rmtree, os.path.join(self.REPOSITORY, name), True)
+        self.environment["OSTREL_BUILD_DIR"] = name
+        result = self.script("ostrel", "ls", "-l", cwd=work)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout, b"client ls -l\n")
+        self.assertTrue(os.path.isfile(os.path.join(work, name, "CMakeCache.txt")))
+        self.assertFalse(os.path.exists(os.path.join(self.REPOSITORY, name)), "configured in the source folder")
+
+
 if __name__ == "__main__":
     support.run_tests(UNITTEST_ARGUMENTS)
