@@ -1,5 +1,6 @@
 // CreateDirectoryW and RemoveDirectoryW.
 #include "ErrorTranslation.h"
+#include "FileStatus.h"
 #include "LastError.h"
 #include "PathConversion.h"
 
@@ -36,15 +37,9 @@ BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES)
 BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName)
 {
     const NativePath path(lpPathName);
-    if (!path.isValid()) {
-        SetLastError(path.failure());
-        return FALSE;
-    }
     struct stat status;
-    if (::lstat(path.c_str(), &status) != 0) {
-        failFromErrno(errno, path, PathUse::Open);
+    if (!readNamedObjectStatus(path, status))
         return FALSE;
-    }
     if (S_ISLNK(status.st_mode)) {
         struct stat target;
         if (::stat(path.c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) {

@@ -18,15 +18,9 @@ using namespace KelmOstrel::Posix;
 BOOL WINAPI DeleteFileW(LPCWSTR lpFileName)
 {
     const NativePath path(lpFileName);
-    if (!path.isValid()) {
-        SetLastError(path.failure());
-        return FALSE;
-    }
     struct stat status;
-    if (::lstat(path.c_str(), &status) != 0) {
-        failFromErrno(errno, path, PathUse::Open);
+    if (!readNamedObjectStatus(path, status))
         return FALSE;
-    }
     if (S_ISDIR(status.st_mode) || (S_ISLNK(status.st_mode) && linkLeadsToDirectory(AT_FDCWD, path.c_str()))
         || (S_ISREG(status.st_mode) && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)) {
         SetLastError(ERROR_ACCESS_DENIED);

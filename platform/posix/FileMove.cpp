@@ -1,5 +1,6 @@
 // MoveFileW: renaming within a file system, and moving a file to another by copying.
 #include "ErrorTranslation.h"
+#include "FileStatus.h"
 #include "LastError.h"
 #include "PathConversion.h"
 
@@ -160,19 +161,14 @@ BOOL WINAPI MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName)
 {
     const NativePath source(lpExistingFileName);
     const NativePath destination(lpNewFileName);
-    if (!source.isValid()) {
-        SetLastError(source.failure());
-        return FALSE;
-    }
-    if (!destination.isValid()) {
+    // Both names are judged before the source is looked at; the source's fault comes first.
+    if (!destination.isValid() && source.isValid()) {
         SetLastError(destination.failure());
         return FALSE;
     }
     struct stat sourceStatus;
-    if (::lstat(source.c_str(), &sourceStatus) != 0) {
-        failFromErrno(errno, source, PathUse::Open);
+    if (!readNamedObjectStatus(source, sourceStatus))
         return FALSE;
-    }
     const int renameError = renameExclusively(source.c_str(), destination.c_str());
     switch (renameError) {
     case 0:

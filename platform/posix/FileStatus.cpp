@@ -1,6 +1,10 @@
 // POSIX status to Win32 attributes, times and sizes.
 #include "FileStatus.h"
 
+#include "ErrorTranslation.h"
+#include "LastError.h"
+#include "PathConversion.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -115,6 +119,19 @@ void splitSize(std::uint64_t size, DWORD& high, DWORD& low)
 {
     high = static_cast<DWORD>(size >> 32);
     low = static_cast<DWORD>(size & 0xFFFFFFFFu);
+}
+
+bool readNamedObjectStatus(const NativePath& path, struct stat& status)
+{
+    if (!path.isValid()) {
+        SetLastError(path.failure());
+        return false;
+    }
+    if (::lstat(path.c_str(), &status) != 0) {
+        failFromErrno(errno, path, PathUse::Open);
+        return false;
+    }
+    return true;
 }
 
 } // namespace Posix

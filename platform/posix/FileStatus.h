@@ -5,8 +5,12 @@
 
 #include <cstdint>
 
+struct stat;
+
 namespace KelmOstrel {
 namespace Posix {
+
+class NativePath;
 
 // What the Win32 queries report about one object, from its POSIX status.
 struct FileStatus {
@@ -35,6 +39,11 @@ enum class LinkHandling {
 // 0 on success, else the errno. directoryFd may be AT_FDCWD.
 int readPathStatus(int directoryFd, const char* path, LinkHandling links, bool hiddenName, FileStatus& status);
 int readOpenFileStatus(int fd, bool hiddenName, FileStatus& status);
+
+// The status of the object that a Win32 path names, a link as the last component read as
+// itself. False, with the thread's last error set as Windows sets it for opening the path,
+// when the path names nothing or its status cannot be read.
+bool readNamedObjectStatus(const NativePath& path, struct stat& status);
 
 // Whether following the link at path reaches a directory; false for a dangling link.
 bool linkLeadsToDirectory(int directoryFd, const char* path);

@@ -48,6 +48,35 @@ void reportsProgress(OstrelTest::ScriptedProcessor& processor, const std::string
         throw KelmOstrel::engineError<OstrelException>(KelmOstrel::PERMISSION_DENIED, __FILE__, __LINE__);
 }
 
+// A latch that the request's final notification opens.
+std::shared_ptr<ScheduledLatch> openedByFinalNotification(Submission& request)
+{
+    auto ended = std::make_shared<ScheduledLatch>();
+    request.onNotify = [ended](int event) {
+        if (isFinal(event))
+            ended->open();
+    };
+    return ended;
+}
+
+// A channel whose one request opens `running` and then stays in the processor until
+// `proceed` opens, so that the scenario can act while it runs.
+struct HeldRequest {
+    std::shared_ptr<ScheduledLatch> running = std::make_shared<ScheduledLatch>();
+    std::shared_ptr<ScheduledLatch> proceed = std::make_shared<ScheduledLatch>();
+};
+
+HeldRequest makeChannelWithHeldRequest(ScenarioWorld& world)
+{
+    HeldRequest held;
+    world.makeChannel([held](OstrelTest::ScriptedProcessor& processor, const std::string&) {
+        held.running->open();
+        held.proceed->wait();
+        processor.ReportProgress(1, 1);
+    });
+    return held;
+}
+
 typedef std::function<void(ScenarioWorld&)> ScenarioBody;
 
 const std::map<std::string, ScenarioBody>& scenarioBodies()
@@ -64,12 +93,8 @@ const std::map<std::string, ScenarioBody>& scenarioBodies()
         {"asynchronous-request",
          [](ScenarioWorld& world) {
              world.makeChannel(reportsProgress);
-             auto ended = std::make_shared<ScheduledLatch>();
              Submission& request = world.submission("asynchronous");
-             request.onNotify = [ended](int event) {
-                 if (isFinal(event))
-                     ended->open();
-             };
+             auto ended = openedByFinalNotification(request);
              world.submit(request, true);
              ended->wait();
              world.require(endedWith(request, ChannelEventSucceeded), "the asynchronous request did not succeed");
@@ -92,12 +117,8 @@ const std::map<std::string, ScenarioBody>& scenarioBodies()
         {"abort-before-start",
          [](ScenarioWorld& world) {
              world.makeChannel(reportsProgress);
-             auto ended = std::make_shared<ScheduledLatch>();
              Submission& request = world.submission("aborted at once");
-             request.onNotify = [ended](int event) {
-                 if (isFinal(event))
-                     ended->open();
-             };
+             auto ended = openedByFinalNotification(request);
              world.submit(request, true);
              world.channel->Abort();
              ended->wait();
@@ -106,18 +127,12 @@ const std::map<std::string, ScenarioBody>& scenarioBodies()
          }},
         {"abort-during",
          [](ScenarioWorld& world) {
-             auto running = std::make_shared<ScheduledLatch>();
-             auto proceed = std::make_shared<ScheduledLatch>();
-             world.makeChannel([running, proceed](OstrelTest::ScriptedProcessor& processor, const std::string&) {
-                 running->open();
-                 proceed->wait();
-                 processor.ReportProgress(1, 1);
-             });
+             const HeldRequest held = makeChannelWithHeldRequest(world);
              Submission& request = world.submission("aborted while running");
              const kelm_pthread_t caller = world.execution.spawnHost([&] { world.submit(request, false); });
-             running->wait();
+             held.running->wait();
              world.channel->Abort();
-             proceed->open();
+             held.proceed->open();
              world.execution.joinHost(caller);
              world.require(endedWith(request, ChannelEventFailed, KelmOstrel::ABORTED),
                            "a request aborted while running did not end as aborted");
@@ -165,13 +180,9 @@ const std::map<std::string, ScenarioBody>& scenarioBodies()
         {"submit-from-final-notification",
          [](ScenarioWorld& world) {
              world.makeChannel(reportsProgress);
-             auto ended = std::make_shared<ScheduledLatch>();
              Submission& first = world.submission("first, asynchronous");
              Submission& next = world.submission("next, from the final notification");
-             next.onNotify = [ended](int event) {
-                 if (isFinal(event))
-                     ended->open();
-             };
+             auto ended = openedByFinalNotification(next);
              first.onNotify = [&world, &next](int event) {
                  if (isFinal(event))
                      world.submit(next, true);
@@ -186,13 +197,9 @@ const std::map<std::string, ScenarioBody>& scenarioBodies()
          [](ScenarioWorld& world) {
              world.makeChannel(reportsProgress);
              auto handedOver = std::make_shared<ScheduledLatch>();
-             auto ended = std::make_shared<ScheduledLatch>();
              Submission& first = world.submission("first, asynchronous");
              Submission& next = world.submission("next, from the final notification");
-             next.onNotify = [ended](int event) {
-                 if (isFinal(event))
-                     ended->open();
-             };
+             auto ended = openedByFinalNotification(next);
              first.onNotify = [&world, &next, handedOver](int event) {
                  if (isFinal(event)) {
                      world.submit(next, true);
@@ -236,33 +243,21 @@ const std::map<std::string, ScenarioBody>& scenarioBodies()
          }},
         {"delete-while-running",
          [](ScenarioWorld& world) {
-             auto running = std::make_shared<ScheduledLatch>();
-             auto proceed = std::make_shared<ScheduledLatch>();
-             world.makeChannel([running, proceed](OstrelTest::ScriptedProcessor& processor, const std::string&) {
-                 running->open();
-                 proceed->wait();
-                 processor.ReportProgress(1, 1);
-             });
+             const HeldRequest held = makeChannelWithHeldRequest(world);
              Submission& request = world.submission("running at delete");
              world.submit(request, true);
-             running->wait();
+             held.running->wait();
              world.deleteChannel();
-             proceed->open();
+             held.proceed->open();
          }},
         {"delete-while-caller-waits",
          [](ScenarioWorld& world) {
-             auto running = std::make_shared<ScheduledLatch>();
-             auto proceed = std::make_shared<ScheduledLatch>();
-             world.makeChannel([running, proceed](OstrelTest::ScriptedProcessor& processor, const std::string&) {
-                 running->open();
-                 proceed->wait();
-                 processor.ReportProgress(1, 1);
-             });
+             const HeldRequest held = makeChannelWithHeldRequest(world);
              Submission& request = world.submission("waiting at delete");
              const kelm_pthread_t caller = world.execution.spawnHost([&] { world.submit(request, false); });
-             running->wait();
+             held.running->wait();
              world.deleteChannel();
-             proceed->open();
+             held.proceed->open();
              world.execution.joinHost(caller);
              world.require(endedWith(request, ChannelEventFailed, KelmOstrel::ABORTED),
                            "a request running when its channel was deleted did not end as aborted");
