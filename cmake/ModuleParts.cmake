@@ -1,8 +1,8 @@
 # The module's parts: the platform layer (platform/), the error model (contract/src/), the
 # request engine (private/) and the LAN channel (lan/), one static library that each of
 # those folders adds its own sources to. The module and the white-box tests link it whole:
-# every object file, not only those that something refers to, so that what a test runs is
-# exactly what the module holds.
+# every object file, also one that nothing names at link time (its static objects are still
+# built when the module loads), so that what a test runs is exactly what the module holds.
 add_library(OstrelLANParts STATIC)
 target_link_libraries(OstrelLANParts PUBLIC OstrelInternal Tessik)
 if(NOT WIN32)
