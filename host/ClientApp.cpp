@@ -58,23 +58,6 @@ int runCommand(const ChannelModule& module, const ClientOptions& options, const 
     return kExitSuccess;
 }
 
-// CLI11 reports a misspelt command as a missing one; the user deserves its name.
-std::string usageProblem(const CLI::ParseError& error, const std::vector<std::string>& commandLine)
-{
-    if (dynamic_cast<const CLI::RequiredError*>(&error)) {
-        for (std::vector<std::string>::size_type i = 0; i < commandLine.size(); ++i) {
-            const std::string& word = commandLine[i];
-            if (word == "--cwd" || word == "--module") {
-                ++i;
-                continue;
-            }
-            if (!word.empty() && word[0] != '-')
-                return "there is no command " + word;
-        }
-    }
-    return error.what();
-}
-
 } // namespace
 
 int runClient(const std::vector<std::string>& commandLine)
@@ -98,6 +81,14 @@ int runClient(const std::vector<std::string>& commandLine)
     // Options of the program may also follow the command: ostrel ls -q.
     app.fallthrough();
     defineCommands(app, arguments, CommandSet::Client);
+    app.footer("Examples:\n"
+               "  ostrel ls -l\n"
+               "  ostrel --cwd file:///mnt/share/site/ get -r docs /tmp/docs\n"
+               "  ostrel stat report.txt && ostrel cat report.txt\n"
+               "ostrel COMMAND --help shows a command's usage, options and examples,\n"
+               "and the manual page ostrel(1) everything.\n"
+               "Exit status: 0 success, 2 usage, 3 module not loaded, 130 interrupted, "
+               "else 10 plus the failure's category (24 NOT_FOUND).");
 
     std::vector<std::string> reversed(commandLine.rbegin(), commandLine.rend());
     try {
@@ -105,7 +96,7 @@ int runClient(const std::vector<std::string>& commandLine)
     } catch (const CLI::ParseError& error) {
         if (error.get_exit_code() == 0)
             return app.exit(error, std::cout, std::cerr);
-        return reportUsage(usageProblem(error, commandLine) + " (ostrel --help lists the commands)");
+        return reportUsage(usageProblem(app, error, commandLine));
     }
 
     std::unique_ptr<ChannelModule> module;

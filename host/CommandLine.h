@@ -2,9 +2,11 @@
 #define OSTREL_HOST_COMMANDLINE_H
 
 #include <string>
+#include <vector>
 
 namespace CLI {
 class App;
+class ParseError;
 }
 
 namespace OstrelClient {
@@ -26,7 +28,12 @@ enum class CommandSet { Client, Shell };
 
 // Adds the commands of `set` to `app` as subcommands whose arguments land in `arguments`;
 // parsing one also sets arguments.command to its name.
+// Each command's help ends with examples of its use.
 void defineCommands(CLI::App& app, CommandArguments& arguments, CommandSet set);
+
+// The usage problem of a parse of `words` by `app` that failed with `error`, as the user reads
+// it: an unknown command is named, and the text says where the commands are listed.
+std::string usageProblem(const CLI::App& app, const CLI::ParseError& error, const std::vector<std::string>& words);
 
 } // namespace OstrelClient
 

@@ -84,6 +84,12 @@ void listFolder(Context& c)
     }
 }
 
+// The report is the result, but a script's `ostrel stat x && ...` must go on only when x exists.
+OstrelException missingObject(const std::string& location)
+{
+    return clientError(KelmOstrel::NOT_FOUND, "nothing exists at " + location);
+}
+
 void showStatus(Context& c)
 {
     KelmOstrel::NetChannel& channel = c.session.channel();
@@ -117,12 +123,14 @@ void showStatus(Context& c)
                       << "FileTime\": " << time.value;
         }
         c.out << "}\n";
+        if (!exists)
+            throw missingObject(location);
         return;
     }
     c.out << "location  " << location << "\n"
           << "exists    " << (exists ? "yes" : "no") << "\n";
     if (!exists)
-        return;
+        throw missingObject(location);
     c.out << "kind      " << kindName(isFolder) << "\n";
     if (!isFolder)
         c.out << "size      " << size << "\n";

@@ -10,7 +10,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
 #include <iostream>
 
 namespace OstrelClient {
@@ -27,7 +26,7 @@ void printCommandList(CLI::App& app)
         std::cout << "  " << name << std::string(name.size() < 8 ? 8 - name.size() : 1, ' ')
                   << command->get_description() << "\n";
     }
-    std::cout << "help COMMAND shows its arguments.\n";
+    std::cout << "help COMMAND shows its usage, options and examples.\n";
 }
 
 // `open` takes a folder the way --cwd does, relative ones from the home folder.
@@ -102,14 +101,14 @@ int runShell(Session& session, const std::string& location, const Kelm::URI& hom
         app.allow_windows_style_options(false);
         app.require_subcommand(1, 1);
         defineCommands(app, arguments, CommandSet::Shell);
-        std::reverse(words.begin(), words.end());
+        std::vector<std::string> reversed(words.rbegin(), words.rend());
         try {
-            app.parse(words);
+            app.parse(reversed);
         } catch (const CLI::ParseError& error) {
             if (error.get_exit_code() == 0)
                 app.exit(error, std::cout, std::cerr);
             else
-                lastFailure = reportUsage(error.what());
+                lastFailure = reportUsage(usageProblem(app, error, words));
             continue;
         }
         if (arguments.command == "quit")

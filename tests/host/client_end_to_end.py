@@ -206,10 +206,24 @@ class CommandsTest(FolderTest):
                          (True, "folder", None, Y2K_FILE_TIME))
         self.assertEqual(folder["modified"], "2000-01-01T00:00:00.0000000Z")
 
-        missing = self.ostrel("stat", "missing")
-        self.assertSucceeds(missing, stdout=("location  %s\nexists    no\n" % file_uri(self.path("missing"))).encode())
+    def test_stat_of_a_missing_object_reports_it_and_exits_not_found(self):
+        location = file_uri(self.path("missing"))
+        for args, stdout in [(("stat", "missing"), "location  %s\nexists    no\n" % location),
+                             (("stat", "--json", "missing"), '{"location": "%s", "exists": false}\n' % location),
+                             (("stat", "sub/missing/deeper"),
+                              "location  %s\nexists    no\n" % file_uri(self.path("sub/missing/deeper")))]:
+            with self.subTest(args=args):
+                result = self.ostrel(*args)
+                # The report is still the result on standard output; the exit code lets
+                # `ostrel stat x && ...` go on only when x exists.
+                self.assertEqual(result.stdout.decode(), stdout)
+                self.assertEqual(result.returncode, EXIT_CODES["NOT_FOUND"])
+                lines = error_lines(result.stderr)
+                self.assertEqual(len(lines), 1, lines)
+                self.assertRegex(lines[0], r"^ostrel: NOT_FOUND: nothing exists at file:")
         self.assertEqual(json.loads(self.ostrel("stat", "--json", "missing").stdout),
-                         {"location": file_uri(self.path("missing")), "exists": False})
+                         {"location": location, "exists": False})
+        self.assertEqual(tree(self.root)["a.txt"], b"alpha\n")
 
 
 class ErrorsTest(FolderTest):
@@ -264,7 +278,10 @@ class ErrorsTest(FolderTest):
 
     def test_usage_errors_exit_2_and_a_module_that_cannot_load_3(self):
         for args, text in [(("bogus",), "there is no command bogus"), (("ls", "a", "b"), None),
-                           (("get",), None), (("ls", "--no-such-option"), None)]:
+                           (("get",), "LOCATION is required"), (("ls", "--no-such-option"), None),
+                           (("-q", "--cwd", native(self.root), "frob", "x"), "there is no command frob"),
+                           (("--cwd=" + native(self.root), "--progress", "frob"), "there is no command frob"),
+                           (("--module", "ls", "--quiet"), "A subcommand is required")]:
             with self.subTest(args=args):
                 result = self.ostrel(*args)
                 self.assertEqual(result.returncode, EXIT_USAGE)
@@ -660,8 +677,112 @@ class RelativeFileUriTest(FolderTest):
         written = ["//server/share/dir"] + (["\\\\server\\share\\dir"] if on_windows() else [])
         for text in written:
             result = self.ostrel("stat", text)
-            self.assertEqual(result.returncode, 0, result.stderr)
+            if on_windows() and result.returncode == EXIT_CODES["UNKNOWN_ERROR"]:
+                # A Wine prefix without a dosdevices/unc folder (one that no share suite has used)
+                # cannot look for a share at all: "Bad device type", code 66, of the location.
+                self.assertIn(b"Path was: " + expected + b" (", result.stderr)
+                continue
+            self.assertEqual(result.returncode, EXIT_CODES["NOT_FOUND"], result.stderr)
             self.assertEqual(result.stdout.splitlines()[0], b"location  " + expected)
+
+
+MANUAL_PAGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, "host", "ostrel.1")
+
+
+def help_entries(text, section):
+    """The first words of the lines of a section ("Options:", "Positionals:", "Subcommands:")
+    of CLI11's help: "-l,--long" gives -l and --long."""
+    entries = []
+    lines = text.splitlines()
+    if section not in lines:
+        return entries
+    for line in lines[lines.index(section) + 1:]:
+        if not line.startswith("  "):
+            break
+        entries += line.split()[0].split(",")
+    return entries
+
+
+def manual_page():
+    """The manual page's text with troff's escapes of dashes and fonts undone, and the tags
+    of its tagged paragraphs (the line after each .TP) in the same form."""
+    def plain(line):
+        line = re.sub(r"\\f[BIRP]", "", line.replace("\\-", "-"))
+        line = re.sub(r"^\.[A-Z]+ ?", "", line)
+        return line.replace('"', "")
+    with open(MANUAL_PAGE, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    tags = [plain(lines[i + 1]) for i, line in enumerate(lines[:-1]) if line.startswith(".TP")]
+    return "\n".join(plain(line) for line in lines), tags
+
+
+def names_word(text, word):
+    return re.search(r"(?<![\w-])%s(?![\w-])" % re.escape(word), text) is not None
+
+
+class HelpTest(FolderTest):
+
+    def shell_help(self, *commands):
+        script = "".join("help %s\n" % name for name in commands or ("",)).encode()
+        result = self.ostrel("shell", input=script)
+        self.assertSucceeds(result, stdout=None)
+        return result.stdout.decode()
+
+    def test_each_command_shows_its_usage_options_and_examples(self):
+        commands = help_entries(self.ostrel("--help").stdout.decode(), "Subcommands:")
+        self.assertIn("put", commands)
+        for name in commands:
+            with self.subTest(command=name):
+                result = self.ostrel(name, "--help")
+                self.assertSucceeds(result, stdout=None)
+                text = result.stdout.decode()
+                self.assertIn("Usage: ostrel %s [OPTIONS]" % name, text)
+                lines = text.splitlines()
+                examples = lines[lines.index("Examples:") + 1:]
+                examples = examples[:examples.index("")] if "" in examples else examples
+                self.assertTrue(examples and all(re.search(r"\bostrel .*\b%s\b" % name, e) for e in examples),
+                                text)
+        put = self.ostrel("put", "--help").stdout.decode()
+        for text in ("LOCAL", "--exclusive", "-r,--recursive", "  ostrel put "):
+            self.assertIn(text, put)
+
+    def test_the_shells_help_shows_examples_as_shell_lines(self):
+        text = self.shell_help("put", "cd", "quit")
+        self.assertIn("Usage: put [OPTIONS] LOCAL [LOCATION]", text)
+        self.assertIn("Examples:\n  put report.txt docs/\n", text)
+        self.assertIn("Examples:\n  cd docs\n", text)
+        # Program command lines that pipe into the client are not shell lines.
+        self.assertNotIn("ostrel", text.replace("Usage: ostrel", ""))
+
+    def test_the_manual_page_names_every_command_and_option_of_the_help(self):
+        page, tags = manual_page()
+        first_words = {tag.split()[0] for tag in tags if tag.split()}
+        top = self.ostrel("--help").stdout.decode()
+        for option in help_entries(top, "Options:"):
+            self.assertTrue(any(names_word(tag, option) for tag in tags), "no paragraph for " + option)
+
+        shell_list = self.shell_help().splitlines()
+        shell_commands = [line.split()[0] for line in shell_list[1:] if line.startswith("  ")]
+        self.assertIn("open", shell_commands)
+        helps = [(name, self.ostrel(name, "--help").stdout.decode()) for name in help_entries(top, "Subcommands:")]
+        helps += [(name, self.shell_help(name)) for name in shell_commands]
+        for name, text in helps:
+            with self.subTest(command=name):
+                self.assertIn(name, first_words, "no paragraph for the command " + name)
+                tag = " ".join(t for t in tags if t.split() and t.split()[0] == name)
+                for word in help_entries(text, "Options:") + help_entries(text, "Positionals:"):
+                    if word in ("-h", "--help"):
+                        self.assertTrue(names_word(page, word))
+                    else:
+                        self.assertTrue(names_word(tag, word), "%s is not in the paragraph %r" % (word, tag))
+        for variable in re.findall(r"\$(\w+)", top):
+            self.assertIn(variable, first_words, "no paragraph for the variable " + variable)
+
+    @unittest.skipUnless(shutil.which("groff"), "groff is not installed: the manual page's troff is not checked")
+    def test_the_manual_page_formats_without_warnings(self):
+        result = subprocess.run(["groff", "-man", "-Tutf8", "-ww", "-z", MANUAL_PAGE], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=TIMEOUT)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
 
 
 class NameSpacePathTest(FolderTest):
@@ -729,6 +850,25 @@ class ShellTest(FolderTest):
         self.assertRegex(errors[2], r"^ostrel: NOT_CONNECTED")
         # The shell goes on after a failure and ends with the code of the last one.
         self.assertEqual(result.returncode, EXIT_CODES["NOT_CONNECTED"])
+
+    def test_a_line_of_an_unknown_command_reads_as_at_the_top_level_and_fails_as_usage(self):
+        top = self.ostrel("frob", "x")
+        result = self.ostrel("shell", input=b"frob x\nls sub\n")
+        self.assertEqual(result.stdout, b"b.bin\n")
+        self.assertEqual(result.stderr, top.stderr)
+        self.assertIn(b"there is no command frob", result.stderr)
+        self.assertEqual(result.returncode, EXIT_USAGE)
+
+    def test_a_line_of_stat_of_a_missing_object_fails_that_line(self):
+        result = self.ostrel("shell", input=b"stat missing\nls sub\n")
+        self.assertEqual(result.stdout.decode(),
+                         "location  %s\nexists    no\nb.bin\n" % file_uri(self.path("missing")))
+        self.assertRegex(result.stderr.decode(), r"^ostrel: NOT_FOUND: nothing exists at file:[^\n]*\n$")
+        self.assertEqual(result.returncode, EXIT_CODES["NOT_FOUND"])
+        # A later failure sets the exit, as after any failed line.
+        self.assertEqual(self.ostrel("shell", input=b"stat missing\nmkdir sub\n").returncode,
+                         EXIT_CODES["ALREADY_EXISTS"])
+        self.assertSucceeds(self.ostrel("shell", input=b"stat --json a.txt\n"), stdout=None)
 
     def test_shell_at_a_location_exits_0_when_every_command_succeeds(self):
         result = self.ostrel("shell", "sub", input=b"ls\npwd\n")
