@@ -8,7 +8,6 @@
 
 #if !defined(_WIN32)
 
-#include "ChildReport.h"
 #include "support/UnprivilegedChild.h"
 
 #include <sys/mount.h>
@@ -41,16 +40,15 @@ void fillUp(const std::filesystem::path& path)
     }
 }
 
-std::string transfersOntoAFullFileSystem(const TempFolder& folder)
+void transfersOntoAFullFileSystem(const TempFolder& folder, ChildReport& report)
 {
     if (!enterPrivateMountNamespace())
-        return skipReport("this process may make no mount namespace of its own (needs root or user namespaces)");
+        return report.skip("this process may make no mount namespace of its own (needs root or user namespaces)");
     const std::string mountPoint = TempFolder::utf8(folder.path("small"));
     if (::mount("ostrel-small", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0)
-        return skipReport(std::string("cannot mount a size-limited tmpfs: ") + std::strerror(errno));
+        return report.skip(std::string("cannot mount a size-limited tmpfs: ") + std::strerror(errno));
     folder.writeFile("small/neighbour.txt", "a neighbour that must survive");
 
-    ChildReport report;
     std::unique_ptr<NetChannel> channel(createNetChannel());
     channel->OpenConnection(folder.uri());
     const FolderSnapshot before = snapshotOf(folder.path());
@@ -81,11 +79,10 @@ std::string transfersOntoAFullFileSystem(const TempFolder& folder)
 
     std::filesystem::remove(folder.path("small/filler"));
     std::istringstream fits("fits now");
-    report.expectCategory(categoryOf([&] { channel->PutData(fits, Kelm::URI("small/fits.txt"), false); }), -1,
-                          "PutData once there is room again");
+    report.expectCategory(categoryOf([&] { channel->PutData(fits, Kelm::URI("small/fits.txt"), false); }),
+                          kNothingThrown, "PutData once there is room again");
     channel.reset();
     ::umount2(mountPoint.c_str(), MNT_DETACH);
-    return report.text();
 }
 
 using FullDiskFaultTest = FaultTest;
@@ -96,9 +93,7 @@ TEST_F(FullDiskFaultTest, TransfersOntoAFullFileSystemAreNoSpaceAndLoseNothing)
     folder.writeFile("big.bin", seededBytes(kTooMuch, 3));
     const FolderSnapshot before = snapshotOf(folder.path());
 
-    const std::string report = runInChild([&] { return transfersOntoAFullFileSystem(folder); });
-
-    OSTREL_EXPECT_CLEAN_REPORT(report);
+    OSTREL_EXPECT_CHILD_PASSED(runInChild([&](ChildReport& report) { transfersOntoAFullFileSystem(folder, report); }));
     EXPECT_EQ(changesBetween(before, snapshotOf(folder.path())), "") << "the source on the large disk changed";
 }
 

@@ -8,7 +8,6 @@
 
 #if !defined(_WIN32)
 
-#include "ChildReport.h"
 #include "support/FaultyStreams.h"
 #include "support/UnprivilegedChild.h"
 
@@ -30,12 +29,11 @@ TEST_F(HiddenProcFaultTest, AFailedTransferStillDeletesOnlyItsDestination)
     folder.writeFile("neighbour.bin", seededBytes(3 * 4096, 5));
     folder.writeFile("replaced.bin", "an older file that the transfer empties");
     const FolderSnapshot before = snapshotOf(folder.path());
-    const std::string report = runInChild([&] {
+    OSTREL_EXPECT_CHILD_PASSED(runInChild([&](ChildReport& child) {
         if (!enterPrivateMountNamespace())
-            return skipReport("this process may make no mount namespace of its own (needs root or user namespaces)");
+            return child.skip("this process may make no mount namespace of its own (needs root or user namespaces)");
         if (::mount("ostrel-no-proc", "/proc", "tmpfs", 0, "size=16k") != 0)
-            return skipReport(std::string("cannot hide /proc: ") + std::strerror(errno));
-        ChildReport child;
+            return child.skip(std::string("cannot hide /proc: ") + std::strerror(errno));
         std::unique_ptr<NetChannel> channel(createNetChannel());
         channel->OpenConnection(folder.uri());
 
@@ -58,9 +56,7 @@ TEST_F(HiddenProcFaultTest, AFailedTransferStillDeletesOnlyItsDestination)
                          + changesBetween(before, snapshotOf(folder.path()), "replaced.bin"));
         channel.reset();
         ::umount2("/proc", MNT_DETACH);
-        return child.text();
-    });
-    OSTREL_EXPECT_CLEAN_REPORT(report);
+    }));
 }
 
 } // namespace

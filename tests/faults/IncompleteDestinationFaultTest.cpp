@@ -9,7 +9,6 @@
 
 #if !defined(_WIN32)
 
-#include "ChildReport.h"
 #include "support/FaultyStreams.h"
 #include "support/UnprivilegedChild.h"
 
@@ -44,10 +43,7 @@ TEST_P(IncompleteDestinationFaultTest, AFailedPutDataDestination)
 {
     const IncompleteCase& c = GetParam();
     ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
-    const std::string report = runInChild([&] {
-        if (!becomeNobody())
-            return skipReport("this process cannot become an unprivileged user");
-        ChildReport child;
+    OSTREL_EXPECT_CHILD_PASSED(runAsUnprivilegedUser([&](ChildReport& child) {
         // Made by nobody, so that nobody may lock it.
         const std::string drop = TempFolder::utf8(folder.path("drop"));
         child.expect(::mkdir(drop.c_str(), 0755) == 0, "cannot make the folder");
@@ -75,9 +71,7 @@ TEST_P(IncompleteDestinationFaultTest, AFailedPutDataDestination)
         child.expect(saysSo == remains, "the message \"" + failure.message + "\" does not match what remains");
         if (remains)
             child.expect(folder.readFile("drop/put.bin").size() == 2 * kBlock, "the remaining file is not the part written");
-        return child.text();
-    });
-    OSTREL_EXPECT_CLEAN_REPORT(report);
+    }));
 }
 
 INSTANTIATE_TEST_SUITE_P(AsNobody, IncompleteDestinationFaultTest, ::testing::ValuesIn(kIncompleteCases),

@@ -9,7 +9,6 @@
 
 #if !defined(_WIN32)
 
-#include "ChildReport.h"
 #include "support/UnprivilegedChild.h"
 
 #include <sys/mount.h>
@@ -78,15 +77,14 @@ bool mountReadOnly(ReadOnlyMount kind, const TempFolder& folder, std::string& fa
     return true;
 }
 
-std::string changesOnAReadOnlyFileSystem(ReadOnlyMount kind, const TempFolder& folder)
+void changesOnAReadOnlyFileSystem(ReadOnlyMount kind, const TempFolder& folder, ChildReport& report)
 {
     if (!enterPrivateMountNamespace())
-        return skipReport("this process may make no mount namespace of its own (needs root or user namespaces)");
+        return report.skip("this process may make no mount namespace of its own (needs root or user namespaces)");
     std::string failure;
     if (!mountReadOnly(kind, folder, failure))
-        return skipReport(failure);
+        return report.skip(failure);
 
-    ChildReport report;
     std::unique_ptr<NetChannel> channel(createNetChannel());
     channel->OpenConnection(folder.uri());
     const FolderSnapshot before = snapshotOf(folder.path());
@@ -96,12 +94,11 @@ std::string changesOnAReadOnlyFileSystem(ReadOnlyMount kind, const TempFolder& f
         report.expect(changes.empty(), std::string(change.name) + " changed files: " + changes);
     }
     std::ostringstream read;
-    report.expectCategory(categoryOf([&] { channel->GetData(Kelm::URI("ro/keep.txt"), read); }), -1,
+    report.expectCategory(categoryOf([&] { channel->GetData(Kelm::URI("ro/keep.txt"), read); }), kNothingThrown,
                           "GetData from the read-only file system");
     report.expect(read.str() == folder.readFile("ro/keep.txt"), "GetData read other bytes than the file holds");
     channel.reset();
     ::umount2(TempFolder::utf8(folder.path("ro")).c_str(), MNT_DETACH);
-    return report.text();
 }
 
 class ReadOnlyFileSystemFaultTest : public FaultTest, public ::testing::WithParamInterface<ReadOnlyMount> {};
@@ -116,9 +113,8 @@ TEST_P(ReadOnlyFileSystemFaultTest, RefusesEveryChangeWithPermissionDeniedAndCha
     const FolderSnapshot before = snapshotOf(folder.path());
 
     const ReadOnlyMount kind = GetParam();
-    const std::string report = runInChild([&] { return changesOnAReadOnlyFileSystem(kind, folder); });
-
-    OSTREL_EXPECT_CLEAN_REPORT(report);
+    OSTREL_EXPECT_CHILD_PASSED(
+        runInChild([&](ChildReport& report) { changesOnAReadOnlyFileSystem(kind, folder, report); }));
     EXPECT_EQ(changesBetween(before, snapshotOf(folder.path())), "");
 }
 

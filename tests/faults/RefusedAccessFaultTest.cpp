@@ -1,6 +1,7 @@
 // Access refused to an unprivileged user: PERMISSION_DENIED, and nothing lost on the way,
-// above all no destination created or truncated before the refusal. Root is refused
-// nothing, so each case runs in a child process that has become "nobody".
+// above all no destination created or truncated before the refusal and no byte of what may
+// not be read. Root is refused nothing, so each case runs in a child that has become
+// "nobody", who owns nothing in the folder.
 
 #include "FaultFixture.h"
 
@@ -8,12 +9,12 @@
 
 #if !defined(_WIN32)
 
-#include "ChildReport.h"
 #include "support/UnprivilegedChild.h"
 
 #include <sys/stat.h>
 
 #include <functional>
+#include <ostream>
 #include <sstream>
 
 using namespace KelmOstrel;
@@ -23,35 +24,101 @@ namespace {
 
 struct RefusedAccessCase {
     const char* behaviour;
-    std::function<void(NetChannel&, std::string& received)> run;
+    // Mode of the test folder itself; the case's own objects come from `prepare`.
+    mode_t folderMode;
+    std::function<void(TempFolder&)> prepare;
+    // `received` takes whatever the channel hands the host.
+    std::function<void(NetChannel&, std::ostream& received)> operation;
 };
 
+void setMode(const TempFolder& folder, const std::string& relative, mode_t mode)
+{
+    ASSERT_EQ(::chmod(folder.path(relative).c_str(), mode), 0) << relative;
+}
+
+// Objects that refuse while the folder and "target.txt" are open to everyone: only the
+// object named refuses.
+void prepareRefusingObjects(TempFolder& f)
+{
+    f.writeFile("secret.txt", "only root may read this");
+    f.writeFile("target.txt", "keep me");
+    f.makeDirectory("locked");
+    f.writeFile("locked/keep.txt", "keep me too");
+    f.makeDirectory("locked/sub");
+    setMode(f, "target.txt", 0666);
+    setMode(f, "secret.txt", 0600);
+    setMode(f, "locked", 0555);
+}
+
 const RefusedAccessCase kRefusedAccessCases[] = {
-    {"GetDataOfAFileItMayNotRead",
-     [](NetChannel& ch, std::string& received) {
-         std::ostringstream out;
-         try {
-             ch.GetData(Kelm::URI("secret.txt"), out);
-         } catch (...) {
-             received = out.str();
-             throw;
-         }
+    {"ListingADirectoryItMayNotRead", 0755,
+     [](TempFolder& f) {
+         f.makeDirectory("secret");
+         f.writeFile("secret/inside.txt", "x");
+         setMode(f, "secret", 0300);
+     },
+     [](NetChannel& ch, std::ostream&) {
+         DirListing entries;
+         ch.GetDirListing(Kelm::URI("secret"), entries, 1);
      }},
-    {"RemoteCopyFromAFileItMayNotReadKeepsTheDestination",
-     [](NetChannel& ch, std::string&) { ch.RemoteCopy(Kelm::URI("secret.txt"), Kelm::URI("target.txt")); }},
-    {"RemoteCopyFromAFileItMayNotReadCreatesNoDestination",
-     [](NetChannel& ch, std::string&) { ch.RemoteCopy(Kelm::URI("secret.txt"), Kelm::URI("new-copy.txt")); }},
-    {"PutDataIntoADirectoryItMayNotWrite",
-     [](NetChannel& ch, std::string&) {
+    {"ExistenceBehindADirectoryItMayNotSearch", 0755,
+     [](TempFolder& f) {
+         f.makeDirectory("closed");
+         f.writeFile("closed/inside.txt", "x");
+         setMode(f, "closed", 0600);
+     },
+     [](NetChannel& ch, std::ostream&) {
+         bool exists = false;
+         ch.FileNameExists(Kelm::URI("closed/inside.txt"), exists);
+     }},
+    {"ReadingAFileItMayNotRead", 0755,
+     [](TempFolder& f) {
+         f.writeFile("unreadable.txt", "x");
+         setMode(f, "unreadable.txt", 0200);
+     },
+     [](NetChannel& ch, std::ostream& received) { ch.GetData(Kelm::URI("unreadable.txt"), received); }},
+    {"WritingAFileItMayNotWrite", 0755,
+     [](TempFolder& f) {
+         f.writeFile("unwritable.txt", "keep me");
+         setMode(f, "unwritable.txt", 0444);
+     },
+     [](NetChannel& ch, std::ostream&) {
+         std::istringstream in("new content");
+         ch.PutData(in, Kelm::URI("unwritable.txt"), false);
+     }},
+    {"CopyingOntoAFileItMayNotWrite", 0755,
+     [](TempFolder& f) {
+         f.writeFile("source.txt", "new content");
+         f.writeFile("unwritable.txt", "keep me");
+         setMode(f, "unwritable.txt", 0444);
+     },
+     [](NetChannel& ch, std::ostream&) { ch.RemoteCopy(Kelm::URI("source.txt"), Kelm::URI("unwritable.txt")); }},
+    {"RemovingAFileFromADirectoryItMayNotWrite", 0755,
+     [](TempFolder& f) {
+         f.makeDirectory("fixed");
+         f.writeFile("fixed/inside.txt", "keep me");
+         setMode(f, "fixed", 0555);
+     },
+     [](NetChannel& ch, std::ostream&) { ch.RemoveFile(Kelm::URI("fixed/inside.txt")); }},
+    {"GetDataOfAFileItMayNotRead", 0777, prepareRefusingObjects,
+     [](NetChannel& ch, std::ostream& received) { ch.GetData(Kelm::URI("secret.txt"), received); }},
+    {"RemoteCopyFromAFileItMayNotReadKeepsTheDestination", 0777, prepareRefusingObjects,
+     [](NetChannel& ch, std::ostream&) { ch.RemoteCopy(Kelm::URI("secret.txt"), Kelm::URI("target.txt")); }},
+    {"RemoteCopyFromAFileItMayNotReadCreatesNoDestination", 0777, prepareRefusingObjects,
+     [](NetChannel& ch, std::ostream&) { ch.RemoteCopy(Kelm::URI("secret.txt"), Kelm::URI("new-copy.txt")); }},
+    {"PutDataIntoADirectoryItMayNotWrite", 0777, prepareRefusingObjects,
+     [](NetChannel& ch, std::ostream&) {
          std::istringstream in("new");
          ch.PutData(in, Kelm::URI("locked/new.txt"), false);
      }},
-    {"MkDirInADirectoryItMayNotWrite", [](NetChannel& ch, std::string&) { ch.MkDir(Kelm::URI("locked/made")); }},
-    {"RenameOutOfADirectoryItMayNotWrite",
-     [](NetChannel& ch, std::string&) { ch.Rename(Kelm::URI("locked/keep.txt"), Kelm::URI("moved.txt")); }},
-    {"RemoveDirInADirectoryItMayNotWrite", [](NetChannel& ch, std::string&) { ch.RemoveDir(Kelm::URI("locked/sub")); }},
-    {"RemoveFileInADirectoryItMayNotWrite",
-     [](NetChannel& ch, std::string&) { ch.RemoveFile(Kelm::URI("locked/keep.txt")); }},
+    {"MkDirInADirectoryItMayNotWrite", 0777, prepareRefusingObjects,
+     [](NetChannel& ch, std::ostream&) { ch.MkDir(Kelm::URI("locked/made")); }},
+    {"RenameOutOfADirectoryItMayNotWrite", 0777, prepareRefusingObjects,
+     [](NetChannel& ch, std::ostream&) { ch.Rename(Kelm::URI("locked/keep.txt"), Kelm::URI("moved.txt")); }},
+    {"RemoveDirInADirectoryItMayNotWrite", 0777, prepareRefusingObjects,
+     [](NetChannel& ch, std::ostream&) { ch.RemoveDir(Kelm::URI("locked/sub")); }},
+    {"RemoveFileInADirectoryItMayNotWrite", 0777, prepareRefusingObjects,
+     [](NetChannel& ch, std::ostream&) { ch.RemoveFile(Kelm::URI("locked/keep.txt")); }},
 };
 
 // Failures name the case, not its bytes.
@@ -60,36 +127,35 @@ void PrintTo(const RefusedAccessCase& c, std::ostream* out)
     *out << c.behaviour;
 }
 
-class RefusedAccessFaultTest : public FaultTest, public ::testing::WithParamInterface<RefusedAccessCase> {};
+// No channel in this process: the child makes the one it uses, and forks no worker thread.
+class RefusedAccessFaultTest : public ::testing::TestWithParam<RefusedAccessCase> {
+protected:
+    TempFolder folder;
+};
 
 TEST_P(RefusedAccessFaultTest, IsPermissionDeniedAndLosesNothing)
 {
-    folder.writeFile("secret.txt", "only root may read this");
-    folder.writeFile("target.txt", "keep me");
-    folder.makeDirectory("locked");
-    folder.writeFile("locked/keep.txt", "keep me too");
-    folder.makeDirectory("locked/sub");
-    // Everyone may write the folder and the target: only the object named refuses.
-    ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
-    ASSERT_EQ(::chmod(folder.path("target.txt").c_str(), 0666), 0);
-    ASSERT_EQ(::chmod(folder.path("secret.txt").c_str(), 0600), 0);
-    ASSERT_EQ(::chmod(folder.path("locked").c_str(), 0555), 0);
+    if (const char* reason = whyNoChildProcesses())
+        GTEST_SKIP() << reason;
+    const RefusedAccessCase& c = GetParam();
+    ASSERT_EQ(::chmod(folder.path().c_str(), c.folderMode), 0);
+    c.prepare(folder);
+    if (HasFatalFailure())
+        return;
     const FolderSnapshot before = snapshotOf(folder.path());
 
-    const RefusedAccessCase& c = GetParam();
-    const std::string report = runInChild([&] {
-        if (!becomeNobody())
-            return skipReport("this process cannot become an unprivileged user");
-        ChildReport child;
+    OSTREL_EXPECT_CHILD_PASSED(runAsUnprivilegedUser([&](ChildReport& report) {
         std::unique_ptr<NetChannel> channel(createNetChannel());
-        channel->OpenConnection(folder.uri());
-        std::string received;
-        child.expectCategory(categoryOf([&] { c.run(*channel, received); }), PERMISSION_DENIED, c.behaviour);
-        child.expect(received.empty(), "the refused read still delivered " + std::to_string(received.size()) + " bytes");
-        return child.text();
-    });
+        const int connected = categoryOf([&] { channel->OpenConnection(folder.uri()); });
+        if (connected != kNothingThrown)
+            return report.fail("the unprivileged user cannot reach the test folder: "
+                               + ChildReport::categoryText(connected));
+        std::ostringstream received;
+        report.expectCategory(categoryOf([&] { c.operation(*channel, received); }), PERMISSION_DENIED, c.behaviour);
+        report.expect(received.str().empty(),
+                      "the refused read still delivered " + std::to_string(received.str().size()) + " bytes");
+    }));
 
-    OSTREL_EXPECT_CLEAN_REPORT(report);
     EXPECT_EQ(changesBetween(before, snapshotOf(folder.path())), "");
 }
 
@@ -108,8 +174,8 @@ namespace {
 
 TEST(RefusedAccessFaultTest, IsPermissionDeniedAndLosesNothing)
 {
-    GTEST_SKIP() << "a refused access needs a second, unprivileged account, which this test run cannot use "
-                    "(under Wine every file belongs to the one host user)";
+    GTEST_SKIP() << "a refused access needs a second, unprivileged account and access control that this test "
+                    "run cannot arrange (under Wine every file belongs to the one host user)";
 }
 
 } // namespace

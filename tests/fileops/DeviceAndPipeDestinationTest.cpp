@@ -76,50 +76,24 @@ TEST_F(DeviceAndPipeDestinationTest, AnAbortedTransferOntoANamedPipeLeavesThePip
     EXPECT_TRUE(S_ISFIFO(node.st_mode));
 }
 
-// Outcomes of the child that mounts the small file system.
-enum SmallDiskOutcome : int {
-    kAsExpected = 0,
-    kCannotMount = 1,
-    kPutDataNotNoSpace = 2,
-    kPutDataLeftAFile = 3,
-    kRemoteCopyNotNoSpace = 4,
-    kRemoteCopyLeftAFile = 5,
-    kCannotConnect = 6
-};
-
-int fillSmallDiskInChild(const TempFolder& folder)
+void fillSmallDiskInChild(const TempFolder& folder, ChildReport& report)
 {
     const std::string mountPoint = TempFolder::utf8(folder.path("small"));
     if (!enterPrivateMountNamespace()
         || ::mount("ostrel-small", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0)
-        return kCannotMount;
+        return report.skip("this process may mount no small file system (not root, no user namespaces)");
     std::unique_ptr<NetChannel> channel(createNetChannel());
-    try {
-        channel->OpenConnection(folder.uri());
-    } catch (...) {
-        return kCannotConnect;
-    }
+    const int connected = categoryOf([&] { channel->OpenConnection(folder.uri()); });
+    if (connected != kNothingThrown)
+        return report.fail("the channel cannot reach the test folder: " + ChildReport::categoryText(connected));
     const std::string tooMuch = seededBytes(200 * 1024);
-    try {
-        std::istringstream in(tooMuch);
-        channel->PutData(in, Kelm::URI("small/put.bin"), false);
-        return kPutDataNotNoSpace;
-    } catch (const OstrelException& error) {
-        if (error.category != NO_SPACE)
-            return kPutDataNotNoSpace;
-    }
-    if (folder.exists("small/put.bin"))
-        return kPutDataLeftAFile;
-    try {
-        channel->RemoteCopy(Kelm::URI("big.bin"), Kelm::URI("small/copy.bin"));
-        return kRemoteCopyNotNoSpace;
-    } catch (const OstrelException& error) {
-        if (error.category != NO_SPACE)
-            return kRemoteCopyNotNoSpace;
-    }
-    if (folder.exists("small/copy.bin"))
-        return kRemoteCopyLeftAFile;
-    return kAsExpected;
+    std::istringstream in(tooMuch);
+    report.expectCategory(categoryOf([&] { channel->PutData(in, Kelm::URI("small/put.bin"), false); }), NO_SPACE,
+                          "PutData onto the full file system");
+    report.expect(!folder.exists("small/put.bin"), "PutData left its destination on the full file system");
+    report.expectCategory(categoryOf([&] { channel->RemoteCopy(Kelm::URI("big.bin"), Kelm::URI("small/copy.bin")); }),
+                          NO_SPACE, "RemoteCopy onto the full file system");
+    report.expect(!folder.exists("small/copy.bin"), "RemoteCopy left its destination on the full file system");
 }
 
 // No channel of its own in this process: the child makes the one it uses.
@@ -131,18 +105,7 @@ TEST(FullFileSystemTest, TransfersOntoAFullFileSystemAreNoSpaceAndLeaveNoDestina
     folder.makeDirectory("small");
     folder.writeFile("big.bin", seededBytes(200 * 1024));
 
-    const int outcome = runInChildProcess([&] { return fillSmallDiskInChild(folder); });
-
-    switch (outcome) {
-    case kAsExpected: break;
-    case kCannotMount: GTEST_SKIP() << "this process may mount no small file system (not root, no user namespaces)";
-    case kCannotConnect: FAIL() << "the channel cannot reach the test folder";
-    case kPutDataNotNoSpace: FAIL() << "PutData onto the full file system did not fail with NO_SPACE";
-    case kPutDataLeftAFile: FAIL() << "PutData left its destination on the full file system";
-    case kRemoteCopyNotNoSpace: FAIL() << "RemoteCopy onto the full file system did not fail with NO_SPACE";
-    case kRemoteCopyLeftAFile: FAIL() << "RemoteCopy left its destination on the full file system";
-    default: FAIL() << "the child ended with " << outcome;
-    }
+    OSTREL_EXPECT_CHILD_PASSED(runInChild([&](ChildReport& report) { fillSmallDiskInChild(folder, report); }));
 }
 
 } // namespace

@@ -1,29 +1,32 @@
-// Access that the system refuses. Tests run as root, whom POSIX refuses nothing, so the
-// calls run in a forked child that has dropped to the unprivileged user `nobody`.
+// Access that the system refuses is ERROR_ACCESS_DENIED and changes nothing. Tests run as
+// root, whom POSIX refuses nothing, so each call runs in a child that has become `nobody`.
 #include "CallOutcome.h"
 #include "Win32LayerFixture.h"
+#include "support/ReadOnly.h"
 #include "support/UnprivilegedChild.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <filesystem>
 #include <functional>
-#include <iterator>
-#include <vector>
+#include <ostream>
 
 namespace OstrelTest {
 namespace {
-
-constexpr DWORD kCouldNotDrop = 0xFFFFFFFE;
 
 struct RefusalCase {
     const char* name;
     std::function<DWORD(const PathOf&)> call;
 };
 
-// Every case is refused with ERROR_ACCESS_DENIED.
+void PrintTo(const RefusalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// Everything here belongs to root: "secret.txt" and "closed" are root's alone, "file.txt"
+// and "dir" may be read by others but not changed.
 const RefusalCase kRefusalCases[] = {
     {"OpenUnreadableFile", [](const PathOf& p) { return openOutcome(p("secret.txt"), GENERIC_READ, OPEN_EXISTING); }},
     {"OpenOthersFileForWriting",
@@ -41,7 +44,7 @@ const RefusalCase kRefusalCases[] = {
      [](const PathOf& p) { return outcome(SetFileAttributesW(p("file.txt").c_str(), FILE_ATTRIBUTE_READONLY)); }},
 };
 
-class RefusedAccessTest : public Win32LayerTest {
+class RefusedAccessTest : public Win32LayerTest, public ::testing::WithParamInterface<RefusalCase> {
 protected:
     void SetUp() override
     {
@@ -54,42 +57,33 @@ protected:
         ASSERT_EQ(::chmod(native("dir").c_str(), 0755), 0);
         ASSERT_EQ(::chmod(temp.path().c_str(), 0755), 0);
     }
-
-    // The code of every case, as the unprivileged child saw it; empty when no child could drop.
-    std::vector<DWORD> codesAsNobody(uid_t user, gid_t group)
-    {
-        const PathOf pathOf = [this](const std::string& relative) { return path(relative); };
-        const std::string report = runInChild([&] {
-            std::vector<DWORD> codes;
-            if (!becomeUser(user, group) || ::getuid() == 0) {
-                codes.push_back(kCouldNotDrop);
-            } else {
-                for (const RefusalCase& refusal : kRefusalCases)
-                    codes.push_back(refusal.call(pathOf));
-            }
-            return std::string(reinterpret_cast<const char*>(codes.data()), codes.size() * sizeof(DWORD));
-        });
-        std::vector<DWORD> codes(report.size() / sizeof(DWORD));
-        std::memcpy(codes.data(), report.data(), codes.size() * sizeof(DWORD));
-        return codes;
-    }
 };
 
-TEST_F(RefusedAccessTest, AccessTheSystemRefusesIsAccessDenied)
+TEST_P(RefusedAccessTest, IsAccessDeniedAndChangesNothing)
 {
+    // A process that is not root owns the files it made, and may do all of this to them.
     if (::geteuid() != 0)
         GTEST_SKIP() << "refusals are tested as root dropping to nobody; this process is not root";
-    const struct passwd* nobody = ::getpwnam("nobody");
-    if (!nobody)
-        GTEST_SKIP() << "there is no user nobody to drop to";
-    const std::vector<DWORD> codes = codesAsNobody(nobody->pw_uid, nobody->pw_gid);
-    if (codes.size() == 1 && codes[0] == kCouldNotDrop)
-        GTEST_SKIP() << "the child process could not drop to nobody";
-    ASSERT_EQ(codes.size(), std::size(kRefusalCases));
-    for (std::size_t i = 0; i < codes.size(); ++i)
-        EXPECT_EQ(codes[i], static_cast<DWORD>(ERROR_ACCESS_DENIED)) << kRefusalCases[i].name;
+    const RefusalCase& refusal = GetParam();
+    const PathOf pathOf = [this](const std::string& relative) { return path(relative); };
+
+    OSTREL_EXPECT_CHILD_PASSED(runAsUnprivilegedUser([&](ChildReport& report) {
+        const DWORD code = refusal.call(pathOf);
+        report.expect(code == ERROR_ACCESS_DENIED,
+                      std::string(refusal.name) + ": "
+                          + (code == kSucceeded ? std::string("the call succeeded") : "code " + std::to_string(code))
+                          + " instead of ERROR_ACCESS_DENIED");
+    }));
     EXPECT_EQ(temp.readFile("file.txt"), "hello");
+    EXPECT_FALSE(isReadOnly(native("file.txt"))) << "file.txt was made read-only";
+    EXPECT_TRUE(std::filesystem::is_empty(native("dir"))) << "something was made in dir";
+    EXPECT_EQ(temp.readFile("closed/inner.txt"), "inner");
 }
+
+INSTANTIATE_TEST_SUITE_P(AsNobody, RefusedAccessTest, ::testing::ValuesIn(kRefusalCases),
+                         [](const ::testing::TestParamInfo<RefusalCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace OstrelTest

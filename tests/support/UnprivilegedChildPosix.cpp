@@ -2,15 +2,18 @@
 #include "support/Latch.h"
 
 #include <grp.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
-#include <exception>
 #include <fstream>
 
 #if defined(__SANITIZE_THREAD__)
@@ -36,6 +39,12 @@ constexpr const char* kNoChildProcessesReason = nullptr;
 constexpr uid_t kNobodyUser = 65534;
 constexpr gid_t kNobodyGroup = 65534;
 
+// Leads every report a child writes, so that a child that died before reporting is told
+// apart from one that reported nothing wrong.
+constexpr const char* kReportHeader = "ostrel child report\n";
+
+using Clock = std::chrono::steady_clock;
+
 void writeAll(int descriptor, const std::string& text)
 {
     std::size_t written = 0;
@@ -56,30 +65,103 @@ bool writeText(const char* path, const std::string& text)
     return static_cast<bool>(out.flush());
 }
 
-// The child runs `body` under the test timeout and leaves with its result (255 when it
-// throws). Negative when no child could be made.
-pid_t forkChild(const std::function<int()>& body)
+// The report as it crosses the pipe: the header, the skip reason on one line, the faults.
+std::string encoded(const ChildReport& report)
 {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::alarm(static_cast<unsigned>(kTestTimeout.count()));
-        int result = 255;
-        try {
-            result = body();
-        } catch (...) {
-        }
-        // No exit handlers: they belong to the parent's test run.
-        ::_exit(result);
-    }
-    return child;
+    return kReportHeader + report.skipReason() + "\n" + report.faults();
 }
 
-int waitForChild(pid_t child)
+ChildReport decoded(const std::string& text)
 {
-    int status = 0;
+    ChildReport report;
+    const std::size_t headerLength = std::strlen(kReportHeader);
+    const std::size_t reasonEnd = text.find('\n', headerLength);
+    if (text.compare(0, headerLength, kReportHeader) != 0 || reasonEnd == std::string::npos) {
+        report.fail("the child wrote no report" + (text.empty() ? std::string() : ", only: " + text));
+        return report;
+    }
+    if (reasonEnd > headerLength)
+        report.skip(text.substr(headerLength, reasonEnd - headerLength));
+    const std::string faults = text.substr(reasonEnd + 1);
+    if (!faults.empty())
+        report.fail(faults.back() == '\n' ? faults.substr(0, faults.size() - 1) : faults);
+    return report;
+}
+
+int millisecondsUntil(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Everything written to `descriptor` until its writers close it. False when `deadline`
+// passes first.
+bool readUntilClosed(int descriptor, Clock::time_point deadline, std::string& text)
+{
+    char buffer[4096];
+    for (;;) {
+        struct pollfd readable = {descriptor, POLLIN, 0};
+        const int ready = ::poll(&readable, 1, millisecondsUntil(deadline));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0)
+            return false;
+        if (ready < 0)
+            return true;
+        const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
+        if (count < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (count <= 0)
+            return true;
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
+#if defined(SYS_pidfd_open)
+int openProcessDescriptor(pid_t process)
+{
+    return static_cast<int>(::syscall(SYS_pidfd_open, process, 0));
+}
+#else
+int openProcessDescriptor(pid_t)
+{
+    errno = ENOSYS;
+    return -1;
+}
+#endif
+
+// The child's status once it has ended; killed first when it is still running at `deadline`
+// (a child that closed its end of the pipe and then hung). False when it had to be killed.
+bool reapChild(pid_t child, Clock::time_point deadline, int& status)
+{
+    // A process descriptor becomes readable when the child ends. Without one (an old kernel)
+    // the wait below is still bounded, by the alarm the child set itself.
+    bool ended = true;
+    const int process = openProcessDescriptor(child);
+    if (process >= 0) {
+        for (;;) {
+            struct pollfd exited = {process, POLLIN, 0};
+            const int ready = ::poll(&exited, 1, millisecondsUntil(deadline));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            ended = ready != 0;
+            break;
+        }
+        ::close(process);
+    }
+    if (!ended)
+        ::kill(child, SIGKILL);
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    return status;
+    return ended;
+}
+
+bool becomeNobody()
+{
+    if (::geteuid() != 0)
+        return ::getuid() != 0; // already without the privileges that bypass the checks
+    return ::setgroups(0, nullptr) == 0 && ::setgid(kNobodyGroup) == 0 && ::setuid(kNobodyUser) == 0
+        && ::geteuid() != 0 && ::getuid() != 0;
 }
 
 } // namespace
@@ -89,67 +171,69 @@ const char* whyNoChildProcesses()
     return kNoChildProcessesReason;
 }
 
-std::string runInChild(const std::function<std::string()>& body)
+ChildReport runInChild(const ChildReport::Body& body, std::chrono::milliseconds timeout)
 {
     int channel[2];
-    if (::pipe(channel) != 0)
-        return std::string("cannot make a pipe: ") + std::strerror(errno);
-    const pid_t child = forkChild([&] {
+    if (::pipe(channel) != 0) {
+        ChildReport report;
+        report.fail(std::string("cannot make a pipe: ") + std::strerror(errno));
+        return report;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // A backstop should the parent itself be gone by the time the child hangs.
+        ::alarm(static_cast<unsigned>(2 * std::chrono::duration_cast<std::chrono::seconds>(timeout).count() + 10));
         ::close(channel[0]);
-        std::string report;
-        try {
-            report = body();
-        } catch (const std::exception& error) {
-            report = std::string("the child threw: ") + error.what();
-        } catch (...) {
-            report = "the child threw something other than a standard exception";
-        }
-        writeAll(channel[1], report);
-        return 0;
-    });
-    if (child < 0) {
-        ::close(channel[0]);
-        ::close(channel[1]);
-        return std::string("cannot fork: ") + std::strerror(errno);
+        // An assertion of the test framework in the child fails only the child's copy of the
+        // test: it must reach the parent as a fault, not vanish.
+        const bool failedBefore = ::testing::Test::HasFailure();
+        ChildReport report = ChildReport::of(body);
+        if (::testing::Test::HasFailure() && !failedBefore)
+            report.fail("an assertion failed in the child (its message is in the output above)");
+        writeAll(channel[1], encoded(report));
+        // No exit handlers: they belong to the parent's test run.
+        ::_exit(0);
     }
     ::close(channel[1]);
-    std::string report;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t count = ::read(channel[0], buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            break;
-        report.append(buffer, static_cast<std::size_t>(count));
+    if (child < 0) {
+        ::close(channel[0]);
+        ChildReport report;
+        report.fail(std::string("cannot fork: ") + std::strerror(errno));
+        return report;
     }
+    const Clock::time_point deadline = Clock::now() + timeout;
+    std::string text;
+    const bool closed = readUntilClosed(channel[0], deadline, text);
     ::close(channel[0]);
-    const int status = waitForChild(child);
-    if (WIFSIGNALED(status))
-        return report + "\nthe child was killed by signal " + std::to_string(WTERMSIG(status))
-            + (WTERMSIG(status) == SIGALRM ? " (it ran past the test timeout)" : "");
-    return report;
+    int status = 0;
+    const bool ended = reapChild(child, closed ? deadline : Clock::now(), status);
+    if (!closed || !ended) {
+        ChildReport report;
+        report.fail("the child ran past its timeout of " + std::to_string(timeout.count())
+                    + " ms and was killed; it had written: " + text);
+        return report;
+    }
+    if (WIFSIGNALED(status)) {
+        ChildReport report;
+        report.fail("the child was killed by signal " + std::to_string(WTERMSIG(status)) + " ("
+                    + ::strsignal(WTERMSIG(status)) + "); it had written: " + text);
+        return report;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        ChildReport report;
+        report.fail("the child ended with status " + std::to_string(status) + "; it had written: " + text);
+        return report;
+    }
+    return decoded(text);
 }
 
-int runInChildProcess(const std::function<int()>& body)
+ChildReport runAsUnprivilegedUser(const ChildReport::Body& body)
 {
-    const pid_t child = forkChild(body);
-    if (child < 0)
-        return -1;
-    const int status = waitForChild(child);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool becomeUser(uid_t user, gid_t group)
-{
-    return ::setgroups(0, nullptr) == 0 && ::setgid(group) == 0 && ::setuid(user) == 0;
-}
-
-bool becomeNobody()
-{
-    if (::geteuid() != 0)
-        return ::getuid() != 0; // already without the privileges that bypass the checks
-    return becomeUser(kNobodyUser, kNobodyGroup);
+    return runInChild([&](ChildReport& report) {
+        if (!becomeNobody())
+            return report.skip("this process cannot become an unprivileged user");
+        body(report);
+    });
 }
 
 bool enterPrivateMountNamespace()
