@@ -120,6 +120,9 @@ int runClient(const std::vector<std::string>& commandLine)
     } catch (const std::exception& error) {
         exitCode = reportFailure(clientError(KelmOstrel::UNKNOWN_ERROR, error.what()));
     }
+    // From here a Ctrl-C no longer ends the program on its own thread while this one
+    // unloads the module and returns: the outcome just reported is the exit code.
+    Interruption::finishing();
     waitForThreadCount(threadsBeforeChannel, kWorkerEndLimit);
     return exitCode;
 }

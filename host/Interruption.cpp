@@ -1,9 +1,6 @@
 #include "host/Interruption.h"
 
-#include "host/ErrorReport.h"
-
 #include <atomic>
-#include <cstdlib>
 
 namespace OstrelClient {
 
@@ -12,8 +9,19 @@ namespace {
 static_assert(ATOMIC_INT_LOCK_FREE == 2 && ATOMIC_BOOL_LOCK_FREE == 2,
               "the interrupt handler needs lock-free atomics");
 
+// Who ends the process. The handler and the main thread each claim it with one exchange,
+// so that they never end it at once with different codes (the handler may run on any
+// thread: the console's own on Windows, whichever thread takes the signal on POSIX).
+enum Phase : int {
+    kRunning,
+    kInterrupted, // a Ctrl-C is ending the program with 130
+    kFinishing,   // the main thread is ending it with its own outcome
+    kFinishingPressed,
+};
+
 std::atomic<int> abortableDepth{0};
 std::atomic<bool> interruptRequested{false};
+std::atomic<int> phase{kRunning};
 
 } // namespace
 
@@ -33,10 +41,25 @@ Interruption::AbortableScope::~AbortableScope()
     abortableDepth.fetch_sub(1);
 }
 
+void Interruption::finishing() noexcept
+{
+    int expected = kRunning;
+    if (!phase.compare_exchange_strong(expected, kFinishing))
+        endAtOnce();
+}
+
 void Interruption::onInterrupt() noexcept
 {
-    if (abortableDepth.load() == 0 || interruptRequested.exchange(true))
-        std::_Exit(kExitInterrupted);
+    // The first press during an operation is a request for the main thread to act on.
+    if (phase.load() == kRunning && abortableDepth.load() > 0 && !interruptRequested.exchange(true))
+        return;
+    int current = kRunning;
+    if (phase.compare_exchange_strong(current, kInterrupted) || current == kInterrupted)
+        endAtOnce();
+    // The main thread is ending with its own outcome: a first press leaves it be.
+    if (current == kFinishing && phase.compare_exchange_strong(current, kFinishingPressed))
+        return;
+    endAtOnce();
 }
 
 } // namespace OstrelClient

@@ -1,6 +1,9 @@
 #include "host/Interruption.h"
 
+#include "host/ErrorReport.h"
+
 #include <csignal>
+#include <unistd.h>
 
 namespace OstrelClient {
 
@@ -21,6 +24,12 @@ void Interruption::install()
     // Restarted calls: the main thread notices the request at its next tick, not by EINTR.
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
+}
+
+void Interruption::endAtOnce() noexcept
+{
+    // Async-signal-safe, unlike exit: the handler calls it.
+    _exit(kExitInterrupted);
 }
 
 } // namespace OstrelClient

@@ -1,5 +1,7 @@
 #include "host/Interruption.h"
 
+#include "host/ErrorReport.h"
+
 #include <windows.h>
 
 namespace OstrelClient {
@@ -20,6 +22,16 @@ BOOL WINAPI handleConsoleControl(DWORD event)
 void Interruption::install()
 {
     SetConsoleCtrlHandler(handleConsoleControl, TRUE);
+}
+
+void Interruption::endAtOnce() noexcept
+{
+    // Not ExitProcess: it stops the other threads wherever they are and then runs every
+    // library's detach code on this thread, which can wait forever for a lock a stopped
+    // thread held (the C runtime's stream locks among them).
+    TerminateProcess(GetCurrentProcess(), kExitInterrupted);
+    for (;;)
+        Sleep(INFINITE);
 }
 
 } // namespace OstrelClient

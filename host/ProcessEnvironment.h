@@ -15,13 +15,13 @@ std::vector<std::string> commandLineArguments(int argc, char** argv);
 // Whether the variable is set; its value in UTF-8.
 bool environmentVariable(const char* name, std::string& value);
 
-// The number of threads the process runs now, where the platform needs it for the wait below.
+// The number of threads the process runs now; 0 when the system cannot tell.
 int runningThreadCount();
 
 // A deleted channel's worker thread ends on its own, after delete has returned. Leaving
 // main() before it has would run the module's static destructors (and a leak checker)
-// beside it, so the client waits, at most `limit`, until no more than `count` threads run.
-// Windows stops every other thread before a module's detach, so there it does not wait.
+// beside it on POSIX, and on Windows leave the process's end a thread to stop, so the
+// client waits, at most `limit`, until no more than `count` threads run.
 void waitForThreadCount(int count, std::chrono::milliseconds limit);
 
 } // namespace OstrelClient

@@ -4,6 +4,9 @@
 
 #include <windows.h>
 #include <shellapi.h>
+#include <tlhelp32.h>
+
+#include <thread>
 
 namespace OstrelClient {
 
@@ -35,11 +38,26 @@ bool environmentVariable(const char* name, std::string& value)
 
 int runningThreadCount()
 {
-    return 0;
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return 0;
+    const DWORD process = GetCurrentProcessId();
+    int count = 0;
+    THREADENTRY32 entry;
+    entry.dwSize = sizeof(entry);
+    for (BOOL found = Thread32First(snapshot, &entry); found; found = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID == process)
+            ++count;
+    }
+    CloseHandle(snapshot);
+    return count;
 }
 
-void waitForThreadCount(int, std::chrono::milliseconds)
+void waitForThreadCount(int count, std::chrono::milliseconds limit)
 {
+    const std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + limit;
+    while (runningThreadCount() > count && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 } // namespace OstrelClient

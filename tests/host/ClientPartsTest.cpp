@@ -3,6 +3,7 @@
 // progress line, what a failed transfer says of its destination, and system errors.
 
 #include "host/ErrorReport.h"
+#include "host/Interruption.h"
 #include "host/JsonText.h"
 #include "host/LocalFiles.h"
 #include "host/LocalLinks.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <iterator>
@@ -594,3 +596,45 @@ TEST(ClientLocalReadBuffer, AFailedReadFailsTheStreamInsteadOfEndingItAndKeepsTh
 #endif
 
 } // namespace
+
+// Each press sequence runs in a child process of its own: a press that ends the program
+// ends that child, and the exit code shows which way it went.
+TEST(ClientInterruption, APressOutsideAnOperationEndsAtOnceWith130)
+{
+    EXPECT_EXIT(OstrelClient::Interruption::onInterrupt(), testing::ExitedWithCode(130), "");
+}
+
+TEST(ClientInterruption, DuringAnOperationTheFirstPressIsARequestAndTheSecondEndsAtOnce)
+{
+    using OstrelClient::Interruption;
+    EXPECT_EXIT(
+        {
+            Interruption::AbortableScope operation;
+            Interruption::onInterrupt();
+            if (!Interruption::requested())
+                std::_Exit(1);
+            Interruption::onInterrupt();
+            std::_Exit(2);
+        },
+        testing::ExitedWithCode(130), "");
+}
+
+TEST(ClientInterruption, OnTheWayOutTheOutcomeStandsUnlessPressedTwice)
+{
+    using OstrelClient::Interruption;
+    EXPECT_EXIT(
+        {
+            Interruption::finishing();
+            Interruption::onInterrupt();
+            std::_Exit(7);
+        },
+        testing::ExitedWithCode(7), "");
+    EXPECT_EXIT(
+        {
+            Interruption::finishing();
+            Interruption::onInterrupt();
+            Interruption::onInterrupt();
+            std::_Exit(7);
+        },
+        testing::ExitedWithCode(130), "");
+}

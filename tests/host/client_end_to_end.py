@@ -1193,6 +1193,16 @@ class IdleInputInterruptTest(FolderTest):
                 if process.returncode == 0:
                     outcomes.add("completed")
                     self.assertEqual(read(self.path("raced.bin")), content)
+                elif on_windows() and process.returncode < 0:
+                    # The client never ends by a signal under Wine (a fault of its own ends
+                    # it with an exception code). Wine turns SIGINT into Ctrl-C on a
+                    # thread it starts for it, and one that arrives while Wine tears the
+                    # process down can crash it (SIGSEGV), or stall it until the wineserver
+                    # kills it (SIGKILL); a Windows console has no such moment. What is left
+                    # can still be checked: the start of what was sent, nothing else.
+                    outcomes.add("ended by Wine with signal %d" % -process.returncode)
+                    if exists:
+                        self.assertTrue(content.startswith(read(self.path("raced.bin"))))
                 else:
                     self.assertEqual(process.returncode, 130, lines)
                     if not lines:
