@@ -20,8 +20,10 @@ public:
     // A new, unconnected channel.
     std::unique_ptr<KelmOstrel::NetChannel> createChannel() const;
 
-    // The module's file beside this program: libOstrelLAN.so, or OstrelLAN.dll on Windows.
-    static std::filesystem::path besideExecutable();
+    // The module's file beside this program (a build tree, or an installation on Windows),
+    // else where an installation puts it from this program's folder (../lib/<multiarch> on
+    // Linux); the one beside this program when neither is there, so that the failure names it.
+    static std::filesystem::path defaultFile();
 
 private:
     CreateNetChannelFunction factory;

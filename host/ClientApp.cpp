@@ -40,7 +40,7 @@ std::filesystem::path modulePath(const ClientOptions& options)
     std::string fromEnvironment;
     if (environmentVariable("OSTREL_MODULE", fromEnvironment) && !fromEnvironment.empty())
         return localPath(fromEnvironment);
-    return ChannelModule::besideExecutable();
+    return ChannelModule::defaultFile();
 }
 
 int runCommand(const ChannelModule& module, const ClientOptions& options, const CommandArguments& arguments)
@@ -74,7 +74,7 @@ int runClient(const std::vector<std::string>& commandLine)
                    "the folder to connect to, where relative locations start: file: URI or local path "
                    "(default: the current folder)");
     app.add_option("--module", options.modulePath,
-                   "the channel module to load (default: $OSTREL_MODULE, else the one beside ostrel)");
+                   "the channel module to load (default: $OSTREL_MODULE, else the one beside ostrel or installed with it)");
     app.add_flag("-q,--quiet", options.quiet, "no progress display");
     app.add_flag("--progress", options.progress, "show progress even when standard error is not a terminal");
     app.require_subcommand(1, 1);

@@ -32,7 +32,8 @@ ModuleFile loadModuleFile(const std::filesystem::path& modulePath, const std::st
 // deleted and its worker ended.
 void unloadModuleFile(const ModuleFile& module);
 
-// libOstrelLAN.so, or OstrelLAN.dll on Windows.
+// libOstrelLAN.so.1 (the module's SONAME: the contract this host was built for), or
+// OstrelLAN.dll on Windows.
 const char* moduleFileName();
 
 // The folder that holds the running program, where a host looks for the module first.

@@ -9,7 +9,7 @@ namespace OstrelClient {
 
 const char* moduleFileName()
 {
-    return "libOstrelLAN.so";
+    return "libOstrelLAN.so.1";
 }
 
 std::filesystem::path executableFolder()
