@@ -81,7 +81,7 @@ if(TARGET ostrel)
 
   set(OSTREL_MAN_PAGE ${PROJECT_SOURCE_DIR}/host/ostrel.1)
   find_program(OSTREL_GZIP gzip)
-  if(EXISTS ${OSTREL_MAN_PAGE} AND NOT WIN32 AND OSTREL_GZIP)
+  if(NOT WIN32 AND OSTREL_GZIP)
     # Compressed, without a time stamp, as Debian ships manual pages.
     set(man_copy ${CMAKE_BINARY_DIR}/man/ostrel.1)
     add_custom_command(OUTPUT ${man_copy}.gz
@@ -90,7 +90,7 @@ if(TARGET ostrel)
       DEPENDS ${OSTREL_MAN_PAGE} VERBATIM)
     add_custom_target(ostrel_man_page ALL DEPENDS ${man_copy}.gz)
     install(FILES ${man_copy}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT client)
-  elseif(EXISTS ${OSTREL_MAN_PAGE})
+  else()
     install(FILES ${OSTREL_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT client)
   endif()
 endif()

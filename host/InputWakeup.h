@@ -6,7 +6,7 @@ namespace OstrelClient {
 // The waits of the client's local inputs that Ctrl-C must be able to end: a pipe or a FIFO
 // that has gone quiet would otherwise hold an aborted transfer until its next bytes come.
 // One self-pipe wakes them all. POSIX only (InputWakeupPosix.cpp); on Windows each input
-// waits in its own way (StandardInputWin32.cpp).
+// waits in its own way (StandardInputWindows.cpp).
 enum class InputWait {
     Readable, // a read of the descriptor returns at once
     GaveUp,   // woken by giveUpInputs

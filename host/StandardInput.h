@@ -31,7 +31,7 @@ public:
     static const SystemError& failure();
 };
 
-// The platform's part (StandardInputPosix.cpp, StandardInputWin32.cpp).
+// The platform's part (StandardInputPosix.cpp, StandardInputWindows.cpp).
 enum class StandardInputRead {
     Data,    // `count` bytes, none at the end of the input
     GaveUp,  // woken by wakeStandardInput

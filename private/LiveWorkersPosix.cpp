@@ -1,5 +1,3 @@
-#if !defined(_WIN32)
-
 #include "private/LiveWorkers.h"
 
 #include <pthread.h>
@@ -202,5 +200,3 @@ const JoinWorkersAtExit joinWorkersAtExit{};
 } // namespace
 
 } // namespace KelmOstrel
-
-#endif

@@ -1,5 +1,3 @@
-#if defined(_WIN32)
-
 #include "private/LiveWorkers.h"
 
 namespace KelmOstrel {
@@ -22,5 +20,3 @@ void LiveWorkers::JoinAllAtUnload() {}
 void LiveWorkers::JoinEndedAtExit(std::chrono::milliseconds) {}
 
 } // namespace KelmOstrel
-
-#endif

@@ -1,5 +1,3 @@
-#if !defined(_WIN32)
-
 #include <Kelm/LocalPathPolicy.h>
 #include <Kelm/URI.h>
 
@@ -47,5 +45,3 @@ URI URI::FromLocalPath(const std::string& localPath)
 }
 
 } // namespace Kelm
-
-#endif

@@ -1,5 +1,3 @@
-#if defined(_WIN32)
-
 #include <Kelm/LocalPathPolicy.h>
 #include <Kelm/URI.h>
 
@@ -92,5 +90,3 @@ URI URI::FromLocalPath(const std::string& localPath)
 }
 
 } // namespace Kelm
-
-#endif

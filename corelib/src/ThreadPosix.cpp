@@ -1,5 +1,3 @@
-#if !defined(_WIN32)
-
 #include "ThreadIdentity.h"
 
 #include <cerrno>
@@ -107,5 +105,3 @@ int kelm_pthread_join(kelm_pthread_t thread, void** result)
 }
 
 } // extern "C"
-
-#endif

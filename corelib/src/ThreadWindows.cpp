@@ -1,5 +1,3 @@
-#if defined(_WIN32)
-
 #include "ThreadIdentity.h"
 
 #include <windows.h>
@@ -182,5 +180,3 @@ int kelm_pthread_join(kelm_pthread_t thread, void** result)
 }
 
 } // extern "C"
-
-#endif

@@ -79,7 +79,7 @@ TEST_F(DeleteThroughHandleTest, AFileRenamedWhileOpenIsDeletedUnderItsNewName)
     ASSERT_FALSE(renamed) << renamed.message();
     EXPECT_EQ(markOutcome(file, true), kSucceeded);
     CloseHandle(file);
-    EXPECT_EQ(temp.exists("moved.txt"), underWine());
+    EXPECT_EQ(temp.exists("moved.txt"), runningUnderWine());
     EXPECT_FALSE(temp.exists("new.txt"));
 }
 

@@ -146,7 +146,7 @@ TEST_F(DirectorySearchTest, ReadOnlyEntriesCarryTheAttribute)
     const SearchResult result = searchAll(path("*"));
     ASSERT_TRUE(result.find(L"readonly.txt"));
     EXPECT_NE(result.find(L"readonly.txt")->data.dwFileAttributes & FILE_ATTRIBUTE_READONLY, 0u);
-    if (underWine())
+    if (runningUnderWine())
         GTEST_SKIP() << "Wine's SetFileAttributesW leaves a directory writable, so no directory is read-only there";
     ASSERT_TRUE(result.find(L"rodir"));
     EXPECT_EQ(result.find(L"rodir")->data.dwFileAttributes,

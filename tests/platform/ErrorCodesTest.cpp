@@ -169,9 +169,9 @@ class ErrorCodeTest : public Win32LayerTest, public ::testing::WithParamInterfac
 TEST_P(ErrorCodeTest, FailsWithTheCodeWindowsGives)
 {
     const ErrorCase& errorCase = GetParam();
-    if (underWine() && errorCase.wineDifference == WineDifference::OverlongNameNotFound)
+    if (runningUnderWine() && errorCase.wineDifference == WineDifference::OverlongNameNotFound)
         GTEST_SKIP() << "Wine reports an overlong name as missing (2); Windows refuses it as too long";
-    if (underWine() && errorCase.wineDifference == WineDifference::ReadOnlyDirectoryUnsupported)
+    if (runningUnderWine() && errorCase.wineDifference == WineDifference::ReadOnlyDirectoryUnsupported)
         GTEST_SKIP() << "Wine cannot make a directory read-only";
     if (errorCase.wineDifference == WineDifference::ReadOnlyUnenforcedForRoot && !readOnlyIsEnforced())
         GTEST_SKIP() << "the read-only attribute is not enforced here (Wine running as root)";

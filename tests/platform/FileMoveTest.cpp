@@ -84,7 +84,7 @@ TEST_P(CrossFileSystemMoveTest, MovesAFileToAnotherFileSystemWithItsAttributesAn
     if (!other.available())
         GTEST_SKIP() << "no writable folder on another file system than the temporary folder";
     // Wine copies a read-only file, then fails to delete its source and leaves both.
-    if (GetParam().readOnly && underWine())
+    if (GetParam().readOnly && runningUnderWine())
         GTEST_SKIP() << "Wine cannot move a read-only file to another file system";
     const std::string source = GetParam().readOnly ? "readonly.txt" : "file.txt";
     const std::uint64_t millennium = 125911584000000000ull;
@@ -108,7 +108,7 @@ TEST_F(FileMoveTest, RefusesToMoveADirectoryToAnotherFileSystem)
     OtherFileSystemFolder other(temp.path());
     if (!other.available())
         GTEST_SKIP() << "no writable folder on another file system than the temporary folder";
-    if (underWine())
+    if (runningUnderWine())
         GTEST_SKIP() << "Wine refuses such a move as access denied (5), not as another device (17)";
     EXPECT_FALSE(MoveFileW(path("full").c_str(), other.path("full").c_str()));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SAME_DEVICE));

@@ -66,7 +66,7 @@ protected:
 TEST_P(NameRuleTest, CreatingTheNameMakesWhatEachSystemMakes)
 {
     const NameCase& nameCase = GetParam();
-    if (!kPosixLayer && nameCase.wineOnly && !underWine())
+    if (!kPosixLayer && nameCase.wineOnly && !runningUnderWine())
         GTEST_SKIP() << "this case pins what Wine does; Windows itself differs (see the case)";
 
     SetLastError(0);

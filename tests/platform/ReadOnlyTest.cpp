@@ -18,7 +18,7 @@ TEST_F(ReadOnlyTest, ObjectsWithoutWritePermissionAreReadOnly)
 {
     EXPECT_TRUE(hasAttribute(path("readonly.txt"), FILE_ATTRIBUTE_READONLY));
     EXPECT_FALSE(hasAttribute(path("file.txt"), FILE_ATTRIBUTE_READONLY));
-    if (underWine())
+    if (runningUnderWine())
         GTEST_SKIP() << "Wine's SetFileAttributesW leaves a directory writable, so no directory is read-only there";
     EXPECT_EQ(GetFileAttributesW(path("rodir").c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY));
 }

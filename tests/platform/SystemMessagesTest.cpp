@@ -65,7 +65,7 @@ TEST_P(SystemMessageTest, KnownCodeGivesTheSystemsTextWithALineBreak)
     ASSERT_GT(message.text.size(), 2u);
     EXPECT_EQ(message.text.substr(message.text.size() - 2), "\r\n");
     EXPECT_EQ(message.length, message.text.size());
-    if (underWine())
+    if (runningUnderWine())
         GTEST_SKIP() << "Wine words its system messages in its own, shorter way";
     EXPECT_EQ(message.text, GetParam().text);
 }

@@ -1,6 +1,7 @@
 #ifndef OSTREL_TESTS_WIN32LAYERFIXTURE_H
 #define OSTREL_TESTS_WIN32LAYERFIXTURE_H
 
+#include "support/RunningUnderWine.h"
 #include "support/SparseFile.h"
 #include "support/TempFolder.h"
 
@@ -30,7 +31,6 @@ std::uint64_t fileTimeValue(const FILETIME& time);
 // Helpers that reach the file system by the system's own means, not through the layer
 // under test, so that a fault of the layer cannot hide behind its own set-up.
 void setLastWriteTime(const std::filesystem::path& path, std::uint64_t fileTime);
-bool underWine();
 
 // A folder on another file system than the temporary folder, or nothing.
 std::optional<std::filesystem::path> folderOnAnotherFileSystem(const std::filesystem::path& beside);

@@ -35,11 +35,6 @@ void setLastWriteTime(const std::filesystem::path& path, std::uint64_t fileTime)
     checkSystemCall(::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0, "utimensat");
 }
 
-bool underWine()
-{
-    return false;
-}
-
 std::optional<std::filesystem::path> folderOnAnotherFileSystem(const std::filesystem::path& beside)
 {
     const std::filesystem::path shm = "/dev/shm";

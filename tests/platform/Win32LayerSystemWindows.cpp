@@ -29,16 +29,10 @@ void setLastWriteTime(const std::filesystem::path& path, std::uint64_t fileTime)
     checkSystemCall(set, "SetFileTime");
 }
 
-bool underWine()
-{
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version");
-}
-
 std::optional<std::filesystem::path> folderOnAnotherFileSystem(const std::filesystem::path&)
 {
     // Wine's drive Z: is the Unix root, and /dev/shm is a memory file system there.
-    if (!underWine())
+    if (!runningUnderWine())
         return std::nullopt;
     const std::filesystem::path shm = L"Z:\\dev\\shm";
     std::error_code error;
@@ -49,7 +43,7 @@ std::optional<std::filesystem::path> folderOnAnotherFileSystem(const std::filesy
 
 std::optional<std::wstring> fullDevicePath()
 {
-    if (!underWine())
+    if (!runningUnderWine())
         return std::nullopt;
     return std::wstring(L"Z:\\dev\\full");
 }

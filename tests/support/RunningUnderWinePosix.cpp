@@ -1,0 +1,10 @@
+#include "support/RunningUnderWine.h"
+
+namespace OstrelTest {
+
+bool runningUnderWine()
+{
+    return false;
+}
+
+} // namespace OstrelTest
