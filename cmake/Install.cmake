@@ -4,11 +4,7 @@
 #   libs    the module and the core library, as a host loads or links them at run time
 #   dev     headers, the CMake package, pkg-config files, import libraries and .so links
 #   client  ostrel and its manual page
-# On Linux the libraries go to lib/<multiarch>, as on Debian, also under the prefix that
-# cmake --install --prefix names.
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_LIBRARY_ARCHITECTURE AND NOT DEFINED CMAKE_INSTALL_LIBDIR)
-  set(CMAKE_INSTALL_LIBDIR "lib/${CMAKE_LIBRARY_ARCHITECTURE}" CACHE PATH "Object code libraries (LIBDIR)")
-endif()
+# The installation's folders are chosen in cmake/InstallDirs.cmake, before any subproject.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -22,7 +18,10 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/contract/include/OstrelLAN DESTINATION $
 if(NOT WIN32)
   # Installed, the module finds the core library beside itself whatever the prefix, even
   # when a host loads it by its path from an unusual folder.
-  set_target_properties(OstrelLAN PROPERTIES INSTALL_RPATH "$ORIGIN")
+  # Linked with it already in the build tree: a search path rewritten at installation is
+  # padded with empty entries in the build tree, and an empty entry is the current folder,
+  # where anyone may have put a libc.so.6 or libstdc++.so.6.
+  set_target_properties(OstrelLAN PROPERTIES INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
 endif()
 install(TARGETS Tessik OstrelContract OstrelLAN EXPORT OstrelLANTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT libs
@@ -74,7 +73,10 @@ endforeach()
 if(TARGET ostrel)
   if(NOT WIN32)
     file(RELATIVE_PATH OSTREL_BIN_TO_LIB /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CMAKE_INSTALL_LIBDIR})
-    set_target_properties(ostrel PROPERTIES INSTALL_RPATH "$ORIGIN/${OSTREL_BIN_TO_LIB}")
+    # Its own folder too, for the build tree, where the libraries lie beside it; one search
+    # path for both, unpadded, as for the module.
+    set_target_properties(ostrel PROPERTIES INSTALL_RPATH "$ORIGIN/${OSTREL_BIN_TO_LIB}:$ORIGIN"
+                                            BUILD_WITH_INSTALL_RPATH ON)
     target_compile_definitions(OstrelClient PRIVATE OSTREL_INSTALLED_MODULE_FOLDER="${OSTREL_BIN_TO_LIB}")
   endif()
   install(TARGETS ostrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT client)

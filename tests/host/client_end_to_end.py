@@ -344,6 +344,20 @@ class ErrorsTest(FolderTest):
         self.assertIn("(%s, code %d)" % (os.strerror(errno.ENOSPC), errno.ENOSPC), error_lines(result.stderr)[0])
         self.assertEqual(os.listdir(self.path("small")), [])
 
+    def test_libraries_of_the_current_folder_are_not_loaded(self):
+        # Files of the names the client and the module load, as anyone who may write to the
+        # current folder could put them there; not one of them is a library, so that loading
+        # any ends the client.
+        if on_windows():
+            names = ["OstrelLAN.dll", "Tessik.dll", "libstdc++-6.dll", "libgcc_s_dw2-1.dll", "libwinpthread-1.dll"]
+        else:
+            names = ["libOstrelLAN.so.1", "libTessik.so.1", "libstdc++.so.6", "libgcc_s.so.1", "libm.so.6",
+                     "libc.so.6"]
+        for name in names:
+            write(self.path(name), b"not a library\n")
+        self.assertSucceeds(self.ostrel("ls", "sub"), b"b.bin\n")
+        self.assertSucceeds(self.ostrel("--module", native(module_path()), "ls", "sub"), b"b.bin\n")
+
     @linux_only("/proc is hidden in a private mount namespace; Wine needs /proc itself")
     def test_with_its_own_folder_unknown_the_client_loads_no_module_from_the_current_folder(self):
         if shutil.which("unshare") is None:
