@@ -62,6 +62,9 @@ int runCommand(const ChannelModule& module, const ClientOptions& options, const 
 
 int runClient(const std::vector<std::string>& commandLine)
 {
+    // First, so that a Ctrl-C at any moment ends the program with 130, also while the
+    // module loads from a share that stalls.
+    Interruption::install();
     ClientOptions options;
     CommandArguments arguments;
     CLI::App app("Works with a folder of a local disk or of a network share through the OstrelLAN channel.\n"
@@ -107,7 +110,6 @@ int runClient(const std::vector<std::string>& commandLine)
         return kExitModuleNotLoaded;
     }
 
-    Interruption::install();
     // Counted before the channel exists: sanitizers may run threads of their own.
     int threadsBeforeChannel = runningThreadCount();
     int exitCode = kExitSuccess;

@@ -1131,6 +1131,23 @@ class InterruptTest(FolderTest):
         self.assertFalse(os.path.exists(self.path("first.bin")))
         self.assertEqual(read(self.path("second.bin")), b"the second input")
 
+    def test_ctrl_c_while_the_module_loads_exits_130(self):
+        # A module file that is a FIFO: loading it waits until the test writes, so that Ctrl-C
+        # certainly comes before any operation.
+        os.mkfifo(self.path("module.so"))
+        process = subprocess.Popen(command("--module", self.path("module.so"), "ls"), cwd=self.root,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+        # Opens once the client has opened it to load it.
+        writer = os.open(self.path("module.so"), os.O_WRONLY)
+        self.addCleanup(os.close, writer)
+        process.send_signal(signal.SIGINT)
+        try:
+            _, stderr = process.communicate(timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            self.fail("the client did not end on Ctrl-C while its module loaded")
+        self.assertEqual(process.returncode, 130, stderr)
+
     def test_a_second_ctrl_c_exits_at_once(self):
         process, _ = self.start_put_from_fifo()
         # No more data: the transfer waits on its source until the first press has made its
