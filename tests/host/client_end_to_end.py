@@ -77,6 +77,13 @@ def module_path():
     return os.path.join(os.path.dirname(CONFIG.client), name)
 
 
+def sanitized_client():
+    """Whether the client was built with a sanitizer, whose run-time it then carries."""
+    with open(CONFIG.client, "rb") as client:
+        content = client.read()
+    return any(name in content for name in (b"__asan_init", b"__tsan_init", b"__ubsan_handle"))
+
+
 def error_lines(stderr):
     return stderr.decode("utf-8", "replace").splitlines()
 
@@ -362,6 +369,8 @@ class ErrorsTest(FolderTest):
     def test_with_its_own_folder_unknown_the_client_loads_no_module_from_the_current_folder(self):
         if shutil.which("unshare") is None:
             self.skipTest("unshare is not installed")
+        if sanitized_client():
+            self.skipTest("a sanitizer's run-time needs /proc itself (the stack's bounds from /proc/self/maps)")
         # A working module of the right name in the current folder, as anyone who may write
         # there could put it; the core library is found as an installed one is.
         shutil.copy(os.path.realpath(module_path()), self.path("libOstrelLAN.so.1"))
