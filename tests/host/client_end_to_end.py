@@ -77,11 +77,13 @@ def module_path():
     return os.path.join(os.path.dirname(CONFIG.client), name)
 
 
-def sanitized_client():
-    """Whether the client was built with a sanitizer, whose run-time it then carries."""
+def sanitized_client(*runtimes):
+    """Whether the client was built with a sanitizer ("asan", "tsan", "ubsan"; any when none
+    is named), whose run-time it then carries."""
     with open(CONFIG.client, "rb") as client:
         content = client.read()
-    return any(name in content for name in (b"__asan_init", b"__tsan_init", b"__ubsan_handle"))
+    marks = {"asan": b"__asan_init", "tsan": b"__tsan_init", "ubsan": b"__ubsan_handle"}
+    return any(marks[runtime] in content for runtime in (runtimes or marks))
 
 
 def error_lines(stderr):
@@ -1141,6 +1143,9 @@ class InterruptTest(FolderTest):
         self.assertEqual(read(self.path("second.bin")), b"the second input")
 
     def test_ctrl_c_while_the_module_loads_exits_130(self):
+        if sanitized_client("tsan"):
+            self.skipTest("ThreadSanitizer runs a signal's handler only at a call it intercepts, and the "
+                          "loader's read of the module is none")
         # A module file that is a FIFO: loading it waits until the test writes, so that Ctrl-C
         # certainly comes before any operation.
         os.mkfifo(self.path("module.so"))
