@@ -1,7 +1,7 @@
 #include "ThreadIdentity.h"
+#include "ThreadRegistry.h"
 
 #include <cerrno>
-#include <map>
 #include <mutex>
 #include <new>
 
@@ -11,17 +11,7 @@
 
 namespace {
 
-struct ThreadRegistry {
-    std::mutex mutex;
-    std::map<kelm_pthread_t, pthread_t> threads;
-};
-
-// Never destroyed: detached threads may still finish while the process exits.
-ThreadRegistry& registry()
-{
-    static ThreadRegistry* instance = new ThreadRegistry;
-    return *instance;
-}
+typedef KelmThreadIdentity::ThreadRegistry<pthread_t> ThreadRegistry;
 
 struct StartBlock {
     kelm_pthread_start_routine entry;
@@ -35,19 +25,6 @@ extern "C" void* threadTrampoline(void* opaque)
     delete static_cast<StartBlock*>(opaque);
     KelmThreadIdentity::adoptThreadId(start.id);
     return start.entry(start.argument);
-}
-
-// Removes the thread from the registry and gives its native handle.
-bool takeNativeThread(kelm_pthread_t thread, pthread_t& native)
-{
-    ThreadRegistry& threads = registry();
-    std::lock_guard<std::mutex> lock(threads.mutex);
-    const auto found = threads.threads.find(thread);
-    if (found == threads.threads.end())
-        return false;
-    native = found->second;
-    threads.threads.erase(found);
-    return true;
 }
 
 } // namespace
@@ -72,7 +49,7 @@ int kelm_pthread_create(kelm_pthread_t* thread, const kelm_pthread_attr_t* attri
     *thread = start->id;
 
     // Held across the start, so that the new thread cannot detach itself before it is known.
-    ThreadRegistry& threads = registry();
+    ThreadRegistry& threads = ThreadRegistry::instance();
     std::lock_guard<std::mutex> lock(threads.mutex);
     pthread_t native;
     const int result = pthread_create(&native, nullptr, threadTrampoline, start);
@@ -89,7 +66,7 @@ int kelm_pthread_create(kelm_pthread_t* thread, const kelm_pthread_attr_t* attri
 int kelm_pthread_detach(kelm_pthread_t thread)
 {
     pthread_t native;
-    if (!takeNativeThread(thread, native))
+    if (!ThreadRegistry::instance().take(thread, native))
         return ESRCH;
     return pthread_detach(native);
 }
@@ -99,7 +76,7 @@ int kelm_pthread_join(kelm_pthread_t thread, void** result)
     if (thread == kelm_pthread_self())
         return EDEADLK;
     pthread_t native;
-    if (!takeNativeThread(thread, native))
+    if (!ThreadRegistry::instance().take(thread, native))
         return ESRCH;
     return pthread_join(native, result);
 }

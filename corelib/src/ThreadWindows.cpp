@@ -1,9 +1,9 @@
 #include "ThreadIdentity.h"
+#include "ThreadRegistry.h"
 
 #include <windows.h>
 
 #include <cerrno>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -25,17 +25,7 @@ struct NativeThread {
     std::shared_ptr<ThreadOutcome> outcome;
 };
 
-struct ThreadRegistry {
-    std::mutex mutex;
-    std::map<kelm_pthread_t, NativeThread> threads;
-};
-
-// Never destroyed: detached threads may still finish while the process exits.
-ThreadRegistry& registry()
-{
-    static ThreadRegistry* instance = new ThreadRegistry;
-    return *instance;
-}
+typedef KelmThreadIdentity::ThreadRegistry<NativeThread> ThreadRegistry;
 
 struct StartBlock {
     kelm_pthread_start_routine entry;
@@ -80,19 +70,6 @@ DWORD WINAPI threadTrampoline(LPVOID opaque)
     return 0;
 }
 
-// Removes the thread from the registry and gives its native record.
-bool takeNativeThread(kelm_pthread_t thread, NativeThread& native)
-{
-    ThreadRegistry& threads = registry();
-    std::lock_guard<std::mutex> lock(threads.mutex);
-    const auto found = threads.threads.find(thread);
-    if (found == threads.threads.end())
-        return false;
-    native = found->second;
-    threads.threads.erase(found);
-    return true;
-}
-
 int errnoOfCreateThread(DWORD error)
 {
     return error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY ? ENOMEM : EAGAIN;
@@ -127,7 +104,7 @@ int kelm_pthread_create(kelm_pthread_t* thread, const kelm_pthread_attr_t* attri
     *thread = start->id;
 
     // Held across the start, so that the new thread cannot detach itself before it is known.
-    ThreadRegistry& threads = registry();
+    ThreadRegistry& threads = ThreadRegistry::instance();
     std::lock_guard<std::mutex> lock(threads.mutex);
     try {
         // Room in the registry first: once the thread runs, nothing may fail.
@@ -157,7 +134,7 @@ int kelm_pthread_create(kelm_pthread_t* thread, const kelm_pthread_attr_t* attri
 int kelm_pthread_detach(kelm_pthread_t thread)
 {
     NativeThread native;
-    if (!takeNativeThread(thread, native))
+    if (!ThreadRegistry::instance().take(thread, native))
         return ESRCH;
     CloseHandle(native.handle);
     return 0;
@@ -168,7 +145,7 @@ int kelm_pthread_join(kelm_pthread_t thread, void** result)
     if (thread == kelm_pthread_self())
         return EDEADLK;
     NativeThread native;
-    if (!takeNativeThread(thread, native))
+    if (!ThreadRegistry::instance().take(thread, native))
         return ESRCH;
     const DWORD waited = WaitForSingleObject(native.handle, INFINITE);
     CloseHandle(native.handle);
