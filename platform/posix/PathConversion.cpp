@@ -11,6 +11,67 @@
 namespace KelmOstrel {
 namespace Posix {
 
+namespace {
+
+bool isSegment(const std::string& path, std::size_t start, std::size_t end, const char* text)
+{
+    return path.compare(start, end - start, text) == 0;
+}
+
+// Drops the last name of `output`, and the separator before it unless that is the root.
+void removeLastName(std::string& output, bool absolute)
+{
+    const std::size_t separator = output.rfind('/');
+    if (separator == std::string::npos)
+        output.clear();
+    else
+        output.erase(absolute && separator == 0 ? 1 : separator);
+}
+
+// Win32 takes the dot segments out of a path's text before it looks at the disk, and so
+// does the layer, so that one spelling reaches one object on both systems: "link/../x" is
+// the "x" beside the link wherever the link leads, "missing/../x" and "file/../x" are "x",
+// and ".." at the root stays at the root. Runs of separators count as one. A trailing
+// separator stays, but a final "." or ".." leaves none: "dir/." is "dir", "dir/./" is
+// "dir/". A relative path keeps the ".." it starts with: the kernel takes them from the
+// current folder, whose text has no links, as Win32 takes them from the current folder's
+// text. A leading "//" is the root, as Linux reads it: POSIX has no UNC paths.
+std::string withoutDotSegments(const std::string& path)
+{
+    const bool absolute = path[0] == '/';
+    std::string output = absolute ? "/" : "";
+    // The names of `output` that a ".." may remove: not the ".." a relative path starts with.
+    std::size_t removableNames = 0;
+    std::size_t start = 0;
+    while (start < path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        if (end == start || isSegment(path, start, end, ".")) {
+            // An empty segment or ".": nothing to add.
+        } else if (isSegment(path, start, end, "..") && removableNames > 0) {
+            removeLastName(output, absolute);
+            --removableNames;
+        } else if (isSegment(path, start, end, "..") && absolute) {
+            // Above the root is the root.
+        } else {
+            if (!output.empty() && output.back() != '/')
+                output += '/';
+            output.append(path, start, end - start);
+            if (!isSegment(path, start, end, ".."))
+                ++removableNames;
+        }
+        start = end + 1;
+    }
+    if (output.empty())
+        output = ".";
+    if (path.back() == '/' && output.back() != '/')
+        output += '/';
+    return output;
+}
+
+} // namespace
+
 NativePath::NativePath(LPCWSTR path)
 {
     if (!path || !*path) {
@@ -25,7 +86,7 @@ NativePath::NativePath(LPCWSTR path)
             return;
         }
     }
-    bytes = Kelm::Transcoder::asBytes(units);
+    bytes = withoutDotSegments(Kelm::Transcoder::asBytes(units));
 }
 
 std::size_t NativePath::endWithoutTrailingSeparators() const

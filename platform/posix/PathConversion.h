@@ -13,7 +13,9 @@ namespace Posix {
 // becomes UTF-8; an unpaired unit U+DC80..U+DCFF is the escape of the byte 0x80..0xFF that
 // was not UTF-8 in a name we listed, and becomes that byte again; any other unpaired
 // surrogate takes its three-byte form, which reads back as the same unit. '/' is the only
-// separator: a backslash is an ordinary character in POSIX names.
+// separator: a backslash is an ordinary character in POSIX names. Every call of the layer
+// takes its paths through here, so the "." and ".." segments go from the text here, once,
+// by Win32's rules (PathConversion.cpp), before any system call sees the path.
 class NativePath {
 public:
     explicit NativePath(LPCWSTR path);

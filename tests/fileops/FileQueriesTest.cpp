@@ -2,6 +2,7 @@
 #include "FileOpsFixture.h"
 
 #include <cstdint>
+#include <string>
 
 using namespace KelmOstrel;
 
@@ -38,6 +39,24 @@ TEST_F(FileQueriesTest, FileNameExistsAndIsDirectoryAnswerForFilesAndDirectories
         channel->IsDirectory(Kelm::URI(c.name), isDirectory);
         EXPECT_EQ(exists, c.exists);
         EXPECT_EQ(isDirectory, c.isDirectory);
+    }
+}
+
+// An absolute location goes to the file calls with its dot segments, and both systems take
+// them from the text before the disk is asked: a missing folder or a file before ".." names
+// what the relative spelling, resolved by the URI's rules, names.
+TEST_F(FileQueriesTest, AnAbsoluteLocationWithDotSegmentsNamesWhatTheRelativeSpellingNames)
+{
+    for (const char* spelling : {"missing/../file.txt", "file.txt/../file.txt", "folder/./../file.txt"}) {
+        for (const std::string& location : {std::string(spelling), completed(spelling)}) {
+            SCOPED_TRACE(location);
+            bool exists = false;
+            channel->FileNameExists(Kelm::URI(location), exists);
+            EXPECT_TRUE(exists);
+            std::uint64_t size = 0;
+            channel->GetFileSize(Kelm::URI(location), size);
+            EXPECT_EQ(size, 10u);
+        }
     }
 }
 

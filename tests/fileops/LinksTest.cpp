@@ -185,6 +185,28 @@ TEST_F(LinksTest, RenamingOntoADanglingLinkIsAlreadyExists)
     EXPECT_FALSE(folder.exists("out/missing"));
 }
 
+// The file calls take ".." from the text of an absolute location, as from a relative one
+// resolved against the working directory: the link before it is gone with it, unfollowed, so
+// "site/dlink/.." is "site" in both spellings, never the folder that holds the target.
+TEST_F(LinksTest, ParentOfAFolderLinkIsTheSiteInEverySpelling)
+{
+    SKIP_WITHOUT_LINKS();
+    folder.writeFile("site/x.txt", "inside");
+    folder.writeFile("out/x.txt", "outside");
+    for (const std::string& location : {std::string("site/dlink/../x.txt"), completed("site/dlink/../x.txt")}) {
+        SCOPED_TRACE(location);
+        std::ostringstream data;
+        channel->GetData(Kelm::URI(location), data);
+        EXPECT_EQ(data.str(), "inside");
+    }
+
+    std::istringstream content("new");
+    channel->PutData(content, Kelm::URI(completed("site/dlink/../new.txt")), true);
+    EXPECT_EQ(folder.readFile("site/new.txt"), "new");
+    EXPECT_FALSE(folder.exists("out/new.txt"));
+    expectTargetsUntouched();
+}
+
 TEST_F(LinksTest, ListingShowsFolderLinksAsFoldersAndFileLinksAsEmptyFiles)
 {
     SKIP_WITHOUT_LINKS();

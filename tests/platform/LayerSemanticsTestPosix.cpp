@@ -84,6 +84,40 @@ TEST_F(PosixSemanticsTest, BackslashIsAnOrdinaryCharacterOfAName)
     EXPECT_EQ(GetFileAttributesW(path("dir\\a").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// A folder held open is named through /proc/self/fd/N, also once it has been renamed. Dot
+// segments there are text, as in every path: "N/sub/.." is the held folder, and "N/.." is
+// /proc/self/fd itself, never the held folder's parent.
+TEST_F(PosixSemanticsTest, AHeldFolderIsReachedThroughItsDescriptorWithDotSegmentsTakenFromTheText)
+{
+    const int held = ::open(native("full").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0) << std::strerror(errno);
+    std::filesystem::rename(native("full"), native("moved"));
+    temp.makeDirectory("moved/sub");
+    const std::wstring through = L"/proc/self/fd/" + std::to_wstring(held);
+
+    for (const wchar_t* name : {L"/inner.txt", L"/./inner.txt", L"/sub/../inner.txt", L"/sub//..//inner.txt"}) {
+        SCOPED_TRACE(Kelm::Transcoder::asUTF8(name));
+        HANDLE file = openFile(through + name, GENERIC_READ, OPEN_EXISTING);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
+        char data[16] = {};
+        DWORD read = 0;
+        EXPECT_TRUE(ReadFile(file, data, sizeof data, &read, nullptr));
+        CloseHandle(file);
+        EXPECT_EQ(std::string(data, read), "inner");
+    }
+
+    HANDLE made = openFile(through + L"/sub/../made.txt", GENERIC_WRITE, CREATE_NEW);
+    ASSERT_NE(made, INVALID_HANDLE_VALUE) << GetLastError();
+    CloseHandle(made);
+    EXPECT_TRUE(temp.exists("moved/made.txt"));
+    EXPECT_TRUE(DeleteFileW((through + L"/made.txt").c_str())) << GetLastError();
+    EXPECT_FALSE(temp.exists("moved/made.txt"));
+
+    EXPECT_EQ(GetFileAttributesW((through + L"/../file.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    ::close(held);
+}
+
 TEST_F(PosixSemanticsTest, WideCharactersBeyondUtf16AreInvalidNames)
 {
     const std::wstring name = path("dir") + L"/" + std::wstring(1, static_cast<wchar_t>(0x1F600));

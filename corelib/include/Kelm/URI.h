@@ -46,7 +46,13 @@ public:
     // The local path of a file: URI as UTF-8 text, percent-decoded. On Windows the drive
     // form (C:\a\b) or the UNC form (\\server\share\x; host "localhost" is local);
     // elsewhere the POSIX form (/a/b; another host gives //server/share/x). A decoded
-    // %00 stays in the text as a NUL byte.
+    // %00 stays in the text as a NUL byte. Dot segments stay in the text as the path has
+    // them: only MakeAbsolute removes them. The file calls then take "." and ".." out of
+    // the text before they look at the disk, in both builds (Win32 does, and so does the
+    // Linux layer): ".." takes the name before it away, be it a link, a file or missing,
+    // and never climbs above the root ("/", a drive, \\server\share; on Linux a leading
+    // "//" is "/"), so a location reaches the same object however it is spelt and whatever
+    // the links on its way lead to.
     virtual std::string GetLocalPath() const;
 
     bool IsEmpty() const;
