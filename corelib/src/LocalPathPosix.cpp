@@ -15,7 +15,7 @@ constexpr const char* kPathKeeps = "/!$&'()*+,;=:@";
 namespace detail {
 
 // POSIX paths: "/" alone separates, no drives, no UNC, no name spaces of the system.
-const LocalPathRules kLocalPathRules = {L'/', "/", false, false, false, false, false};
+const LocalPathRules kLocalPathRules = {L'/', "/", false, false, false, false, false, false};
 
 } // namespace detail
 

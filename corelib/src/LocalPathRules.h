@@ -20,6 +20,11 @@ struct LocalPathRules {
     // Whether a leading drive segment of a file: URI is a root that "../" never climbs above;
     // on POSIX "/C:" is an ordinary folder name and dot segments follow RFC 3986 exactly.
     bool driveSegmentsAreRoots;
+    // Whether a share at the start of a file: URI ("/share" of file://server/share/,
+    // "//server/share" of file:////server/share/) is such a root too, as \\server\share is on
+    // Windows; POSIX has no UNC paths: there the first has no local path and the second is
+    // "/server/share", with RFC 3986's dot segments.
+    bool sharesAreRoots;
     // Whether a path with one leading separator ("\x") starts at the root of whichever drive is
     // current, so that it is not absolute; on POSIX "/x" is absolute.
     bool rootsNeedADrive;

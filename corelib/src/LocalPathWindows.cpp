@@ -29,7 +29,7 @@ namespace detail {
 
 // Drive and UNC paths: both slashes separate, "C:/" is a root, a host is a server, and the
 // device and unparsed name spaces of the system exist.
-const LocalPathRules kLocalPathRules = {L'\\', "/\\", true, true, true, true, true};
+const LocalPathRules kLocalPathRules = {L'\\', "/\\", true, true, true, true, true, true};
 
 } // namespace detail
 

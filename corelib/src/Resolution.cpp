@@ -1,5 +1,7 @@
 #include <Kelm/URI.h>
 
+#include <Kelm/LocalPathPolicy.h>
+
 #include "DriveSegment.h"
 #include "LocalPathRules.h"
 
@@ -57,15 +59,48 @@ std::string removeDotSegments(const std::string& path)
     return output;
 }
 
-// In a file: URI on Windows a leading drive segment is the root: "../" never climbs above "C:".
-std::string removeDotSegmentsFor(const std::string& scheme, const std::string& path)
+// The length of "/name" at `at`, when the segment there is a name: neither empty nor a dot
+// segment. 0 otherwise.
+std::string::size_type nameSegmentLength(const std::string& path, std::string::size_type at)
 {
-    if (!detail::kLocalPathRules.driveSegmentsAreRoots || !detail::equalsIgnoringAsciiCase(scheme, "file"))
+    if (at >= path.size() || path[at] != '/')
+        return 0;
+    std::string::size_type end = path.find('/', at + 1);
+    if (end == std::string::npos)
+        end = path.size();
+    const std::string::size_type length = end - at - 1;
+    const bool dotSegment = (length == 1 && path[at + 1] == '.') || (length == 2 && startsWith(path, at + 1, ".."));
+    return length == 0 || dotSegment ? 0 : end - at;
+}
+
+// The share that a file: URI's path starts with on Windows: "/share" of file://server/share/,
+// or "//server/share" of file:////server/share/. Both are \\server\share there, a root that
+// the system never climbs above. 0 when the path starts with none.
+std::string::size_type shareRootLength(const std::string& host, const std::string& path)
+{
+    if (!LocalPathPolicy::isLocalHost(URI::Decode(host)))
+        return nameSegmentLength(path, 0);
+    if (path.empty() || path[0] != '/')
+        return 0;
+    const std::string::size_type server = nameSegmentLength(path, 1);
+    const std::string::size_type share = server == 0 ? 0 : nameSegmentLength(path, 1 + server);
+    return share == 0 ? 0 : 1 + server + share;
+}
+
+// In a file: URI on Windows a leading drive segment or share is the root: "../" never
+// climbs above "C:" or "\\server\share".
+std::string removeDotSegmentsFor(const std::string& scheme, const std::string& host, const std::string& path)
+{
+    if (!detail::equalsIgnoringAsciiCase(scheme, "file"))
         return removeDotSegments(path);
-    const std::string::size_type drive = detail::drivePrefixLength(path);
-    if (drive == 0)
+    std::string::size_type root = 0;
+    if (detail::kLocalPathRules.driveSegmentsAreRoots)
+        root = detail::drivePrefixLength(path);
+    if (root == 0 && detail::kLocalPathRules.sharesAreRoots)
+        root = shareRootLength(host, path);
+    if (root == 0)
         return removeDotSegments(path);
-    return path.substr(0, drive) + removeDotSegments(path.substr(drive));
+    return path.substr(0, root) + removeDotSegments(path.substr(root));
 }
 
 std::string mergePaths(bool baseHasAuthority, const std::string& basePath, const std::string& referencePath)
@@ -84,13 +119,13 @@ std::string mergePaths(bool baseHasAuthority, const std::string& basePath, const
 void URI::MakeAbsolute(const URI& base)
 {
     if (!scheme.empty()) {
-        path = removeDotSegmentsFor(scheme, path);
+        path = removeDotSegmentsFor(scheme, host, path);
         return;
     }
 
     scheme = base.scheme;
     if (authorityPresent) {
-        path = removeDotSegmentsFor(scheme, path);
+        path = removeDotSegmentsFor(scheme, host, path);
         return;
     }
 
@@ -101,9 +136,9 @@ void URI::MakeAbsolute(const URI& base)
             query = base.query;
         }
     } else if (path[0] == '/') {
-        path = removeDotSegmentsFor(scheme, path);
+        path = removeDotSegmentsFor(scheme, base.host, path);
     } else {
-        path = removeDotSegmentsFor(scheme, mergePaths(base.authorityPresent, base.path, path));
+        path = removeDotSegmentsFor(scheme, base.host, mergePaths(base.authorityPresent, base.path, path));
     }
 
     authorityPresent = base.authorityPresent;

@@ -98,6 +98,29 @@ INSTANTIATE_TEST_SUITE_P(DriveLetters, RfcReferenceResolution, testing::Values(
     Resolution{"file:///CD:/a/", "../../x", "file:///x"},
     Resolution{"file:///a/", "../../x", "file:///x"},
     Resolution{"http://h/C:/a/", "../../x", "http://h/x"}));
+
+// A share is a root as a drive is: \\server\share, named by the host or in the path.
+INSTANTIATE_TEST_SUITE_P(Shares, RfcReferenceResolution, testing::Values(
+    Resolution{"file://server/share/", "../x", "file://server/share/x"},
+    Resolution{"file://server/share/a/b/", "../../../../x", "file://server/share/x"},
+    Resolution{"file://server/share/a/", "..", "file://server/share/"},
+    Resolution{"file://server/share/a/", "x/../../../y", "file://server/share/y"},
+    Resolution{"file://server/share/", "/share/../../x", "file://server/share/x"},
+    Resolution{"file://server/share/", "/other/../x", "file://server/other/x"},
+    Resolution{"file:///C:/a/", "//server/share/../x", "file://server/share/x"},
+    Resolution{"file://%73erver/share/", "../x", "file://%73erver/share/x"},
+    Resolution{"file:////server/share/", "../x", "file:////server/share/x"},
+    Resolution{"file:////server/share/a/", "../../..", "file:////server/share/"},
+    Resolution{"file://localhost//server/share/", "../x", "file://localhost//server/share/x"},
+    Resolution{"file:///C:/a/", "////server/share/a/../../x", "file:////server/share/x"},
+    // No share, or none by name: the plain rules.
+    Resolution{"file://server/", "../x", "file://server/x"},
+    Resolution{"file://server/share/", "/../x", "file://server/x"},
+    Resolution{"file:////server/", "../x", "file:////x"},
+    Resolution{"file:////server/../a/", "../x", "file:////x"},
+    Resolution{"file://localhost/share/", "../x", "file://localhost/x"},
+    Resolution{"file:///share/", "../x", "file:///x"},
+    Resolution{"http://server/share/", "../x", "http://server/x"}));
 #else
 // On POSIX "/C:" is an ordinary folder name: file: URIs follow RFC 3986 exactly.
 INSTANTIATE_TEST_SUITE_P(DriveLetters, RfcReferenceResolution, testing::Values(
@@ -112,6 +135,13 @@ INSTANTIATE_TEST_SUITE_P(DriveLetters, RfcReferenceResolution, testing::Values(
     Resolution{"file:///anything/", "file:///C:/a/../../x", "file:///x"},
     Resolution{"file:///a/", "../../x", "file:///x"},
     Resolution{"http://h/C:/a/", "../../x", "http://h/x"}));
+
+// POSIX has no UNC paths: a host names no local path, and a leading "//" is "/".
+INSTANTIATE_TEST_SUITE_P(Shares, RfcReferenceResolution, testing::Values(
+    Resolution{"file://server/share/", "../x", "file://server/x"},
+    Resolution{"file:///a/", "//server/share/../x", "file://server/x"},
+    Resolution{"file:////server/share/", "../x", "file:////server/x"},
+    Resolution{"file:////server/share/a/", "../../..", "file:////"}));
 #endif
 
 // What the channel does with a working directory: relative names keep its credentials.

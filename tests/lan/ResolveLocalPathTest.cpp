@@ -227,6 +227,17 @@ TEST_F(ResolveLocalPathLimits, ServerWhoseNameStartsWithADotIsAShare)
     Kelm::URI location("file://.server/share/x");
     EXPECT_EQ(processor->resolveLocalPath(location), L"\\\\.server\\share\\x");
 }
+
+// \\server\share is a root, as a drive is: no reference climbs above it to the server,
+// whether it names the share by a host or in its path.
+TEST_F(ResolveLocalPathLimits, ReferencesNeverClimbAboveAShare)
+{
+    for (const char* reference : {"//server/share/../x", "//server/share/a/../../../x", "////server/share/../x"}) {
+        SCOPED_TRACE(reference);
+        Kelm::URI location(reference);
+        EXPECT_EQ(processor->resolveLocalPath(location), L"\\\\server\\share\\x");
+    }
+}
 #endif
 
 // U+1F600, outside the Basic Multilingual Plane: two UTF-16 units, four UTF-8 bytes.

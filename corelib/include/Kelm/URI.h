@@ -39,9 +39,14 @@ public:
     virtual bool HasScheme(StringProxy scheme) const; // case-insensitive; "" asks for no scheme
     virtual std::string ToString(bool decoded) const; // serialisation; false keeps the encoding
     // RFC 3986 section 5.2, in place. In the Windows build only, a file: URI's leading drive
-    // segment ("/C:" or "C:") is a root that dot segments never climb above, as a drive is
-    // there: file:///C:/a/b with "../.." gives file:///C:/. Elsewhere "/C:" is an ordinary
-    // segment and the same gives file:///.
+    // segment ("/C:" or "C:") or share is a root that dot segments never climb above, as a
+    // drive and \\server\share are there: file:///C:/a/b with "../.." gives file:///C:/, and
+    // file://server/share/ with "../x" gives file://server/share/x, as file:////server/share/
+    // with "../x" gives file:////server/share/x. A share is the first segment after a host
+    // other than "localhost", or the server and share after a leading "//" of the path;
+    // each must be a name, not empty and not a dot segment.
+    // Elsewhere "/C:" and a share are ordinary segments and the same give file:///,
+    // file://server/x and file:////server/x.
     virtual void MakeAbsolute(const URI& base);
     // The local path of a file: URI as UTF-8 text, percent-decoded. On Windows the drive
     // form (C:\a\b) or the UNC form (\\server\share\x; host "localhost" is local);
