@@ -1,9 +1,15 @@
 // Names that Windows treats specially and POSIX does not: characters it refuses, trailing
 // dots and spaces it drops, device names it reserves in every folder, letters it folds. The
 // POSIX layer deliberately keeps POSIX's rules for these (a name is its bytes, as every
-// other program on the system sees them); each case pins what both builds do, so that the
-// difference is shown rather than only written down.
+// other program on the system sees them, and other programs make such names): it creates
+// them and reaches them again, so that a user can list, copy and remove them. Only the
+// length of a name follows the POSIX file system, which counts bytes where Windows counts
+// UTF-16 units. Each case pins what both builds do, so that the difference is shown rather
+// than only written down.
+#include "CallOutcome.h"
 #include "Win32LayerFixture.h"
+
+#include <Kelm/Transcoder.h>
 
 #include <filesystem>
 #include <set>
@@ -21,7 +27,24 @@ struct NameCase {
     DWORD windowsCode;         // GetLastError after CREATE_NEW under kernel32 (Wine's)
     const char* windowsOnDisk; // the name that then appears in the folder, or nullptr
     bool wineOnly;             // Windows itself does otherwise (said beside the case)
+    DWORD posixCode = NO_ERROR; // what the layer gives; when it fails, nothing is created
 };
+
+std::string repeated(const std::string& text, int times)
+{
+    std::string result;
+    for (int i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+
+// U+20AC: one UTF-16 unit, three bytes of UTF-8. 90 of them are 90 units, which Windows
+// takes, and 270 bytes, over the 255 that POSIX file systems hold in a name.
+const std::string kEuro = "\xE2\x82\xAC";
+const std::string kNinetyEuros = repeated(kEuro, 90);
+// Wine stores names on the Unix file system and cuts one that is too long to the 255 bytes
+// it holds: the create succeeds, under another name.
+const std::string kNinetyEurosAsWineStoresThem = repeated(kEuro, 85);
 
 const NameCase kNameCases[] = {
     {"QuestionMark", "a?b.txt", ERROR_INVALID_NAME, nullptr, false},
@@ -41,6 +64,16 @@ const NameCase kNameCases[] = {
     {"NulWithExtension", "NUL.txt", NO_ERROR, nullptr, true},
     {"SerialPort", "COM1", kSomeFailure, nullptr, false},
     {"Auxiliary", "AUX", kSomeFailure, nullptr, false},
+    // Control characters 1 to 31 (split literals: a hex escape would take the next letter in).
+    {"ControlCharacter01", "a\x01" "b.txt", ERROR_INVALID_NAME, nullptr, false},
+    {"Tab", "a\tb.txt", ERROR_INVALID_NAME, nullptr, false},
+    {"LineFeed", "a\nb.txt", ERROR_INVALID_NAME, nullptr, false},
+    {"CarriageReturn", "a\rb.txt", ERROR_INVALID_NAME, nullptr, false},
+    {"Escape", "a\x1b" "[31mb.txt", ERROR_INVALID_NAME, nullptr, false},
+    {"ControlCharacter1F", "a\x1f" "b.txt", ERROR_INVALID_NAME, nullptr, false},
+    // Windows itself creates the whole name.
+    {"NameOver255BytesUnder255Units", kNinetyEuros.c_str(), NO_ERROR, kNinetyEurosAsWineStoresThem.c_str(), true,
+     ERROR_FILENAME_EXCED_RANGE},
 };
 
 std::set<std::string> namesIn(const std::filesystem::path& folder)
@@ -61,8 +94,8 @@ protected:
     void TearDown() override { DeleteFileW(path(std::string("dir/") + GetParam().given).c_str()); }
 };
 
-// The POSIX layer creates exactly the name given, as an ordinary file; Windows refuses,
-// trims or reroutes it.
+// The POSIX layer creates exactly the name given, as an ordinary file, and reaches it by that
+// name again; Windows refuses, trims or reroutes it.
 TEST_P(NameRuleTest, CreatingTheNameMakesWhatEachSystemMakes)
 {
     const NameCase& nameCase = GetParam();
@@ -76,8 +109,18 @@ TEST_P(NameRuleTest, CreatingTheNameMakesWhatEachSystemMakes)
         CloseHandle(file);
 
     if (kPosixLayer) {
-        EXPECT_EQ(code, static_cast<DWORD>(NO_ERROR));
+        EXPECT_EQ(code, nameCase.posixCode);
+        if (nameCase.posixCode != NO_ERROR) {
+            EXPECT_EQ(namesIn(native("dir")), std::set<std::string>{});
+            return;
+        }
         EXPECT_EQ(namesIn(native("dir")), std::set<std::string>{nameCase.given});
+        const std::wstring created = path(std::string("dir/") + nameCase.given);
+        EXPECT_NE(GetFileAttributesW(created.c_str()), INVALID_FILE_ATTRIBUTES) << GetLastError();
+        EXPECT_EQ(openOutcome(created, GENERIC_READ, OPEN_EXISTING), kSucceeded);
+        EXPECT_TRUE(searchAll(path("dir/*")).find(Kelm::Transcoder::asUTF16(nameCase.given)));
+        EXPECT_TRUE(DeleteFileW(created.c_str())) << GetLastError();
+        EXPECT_EQ(namesIn(native("dir")), std::set<std::string>{});
         return;
     }
     if (nameCase.windowsCode == kSomeFailure)
