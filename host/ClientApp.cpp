@@ -3,6 +3,7 @@
 #include "host/ChannelModule.h"
 #include "host/CommandLine.h"
 #include "host/Commands.h"
+#include "host/DisplayName.h"
 #include "host/ErrorReport.h"
 #include "host/Interruption.h"
 #include "host/LocalPath.h"
@@ -106,7 +107,7 @@ int runClient(const std::vector<std::string>& commandLine)
     try {
         module.reset(new ChannelModule(modulePath(options)));
     } catch (const ModuleLoadFailure& failure) {
-        std::cerr << "ostrel: " << failure.what() << std::endl;
+        std::cerr << "ostrel: " << visibleText(failure.what()) << std::endl;
         return kExitModuleNotLoaded;
     }
 

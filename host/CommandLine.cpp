@@ -1,5 +1,7 @@
 #include "host/CommandLine.h"
 
+#include "host/DisplayName.h"
+
 #include <CLI/CLI.hpp>
 
 #include <string>
@@ -149,37 +151,6 @@ bool isCommandName(const CLI::App& app, const std::string& word)
     return false;
 }
 
-// The word as typed when it shows as itself; an empty one, or one with control characters
-// (a line break, a terminal's escape), in quotes with those written out, so that the
-// message stays one line and shows what was typed.
-std::string shownWord(const std::string& word)
-{
-    bool plain = !word.empty();
-    for (unsigned char c : word)
-        plain = plain && c >= 0x20 && c != 0x7f;
-    if (plain)
-        return word;
-    static const char hexDigits[] = "0123456789abcdef";
-    std::string shown = "\"";
-    for (unsigned char c : word) {
-        if (c == '"' || c == '\\') {
-            shown += '\\';
-            shown += static_cast<char>(c);
-        } else if (c == '\n') {
-            shown += "\\n";
-        } else if (c == '\t') {
-            shown += "\\t";
-        } else if (c < 0x20 || c == 0x7f) {
-            shown += "\\x";
-            shown += hexDigits[c >> 4];
-            shown += hexDigits[c & 0xf];
-        } else {
-            shown += static_cast<char>(c);
-        }
-    }
-    return shown + "\"";
-}
-
 } // namespace
 
 std::string usageProblem(const CLI::App& app, const CLI::ParseError& error, const std::vector<std::string>& words)
@@ -196,7 +167,7 @@ std::string usageProblem(const CLI::App& app, const CLI::ParseError& error, cons
                 continue;
             }
             if (!isCommandName(app, word))
-                problem = "there is no command " + shownWord(word);
+                problem = "there is no command " + shellEscapedName(word);
             break;
         }
     }
