@@ -48,11 +48,10 @@ void runLine(Session& session, CLI::App& app, const CommandArguments& arguments,
             printCommandList(app);
             return;
         }
-        for (CLI::App* named : app.get_subcommands([](CLI::App*) { return true; }))
-            if (named->check_name(arguments.location)) {
-                std::cout << named->help();
-                return;
-            }
+        if (const CLI::App* named = commandNamed(app, arguments.location)) {
+            std::cout << named->help();
+            return;
+        }
         throw ShellSyntaxError("there is no command " + shellEscapedName(arguments.location) + " (type help)");
     } else if (command == "open") {
         if (session.isConnected())

@@ -809,6 +809,43 @@ class HelpTest(FolderTest):
         for text in ("LOCAL", "--exclusive", "-r,--recursive", "  ostrel put "):
             self.assertIn(text, put)
 
+    def test_help_shows_what_the_help_option_shows(self):
+        self.assertSucceeds(self.ostrel("help"), self.ostrel("--help").stdout)
+        commands = help_entries(self.ostrel("--help").stdout.decode(), "Subcommands:")
+        for name in commands:
+            with self.subTest(command=name):
+                self.assertSucceeds(self.ostrel("help", name), self.ostrel(name, "--help").stdout)
+        for args in (("help", "nosuch"), ("help", "\x1b[2J")):
+            result = self.ostrel(*args)
+            self.assertEqual(result.returncode, EXIT_USAGE)
+            self.assertEqual(len(error_lines(result.stderr)), 1)
+            self.assertIn("there is no command ", error_lines(result.stderr)[0])
+            self.assertNotIn(b"\x1b", result.stderr)
+
+    def test_each_shell_command_shows_its_own_help_also_on_the_program_command_line(self):
+        shell_list = self.shell_help().splitlines()
+        shell_only = [line.split()[0] for line in shell_list[1:] if line.startswith("  ")]
+        shell_only = [name for name in shell_only
+                      if name not in help_entries(self.ostrel("--help").stdout.decode(), "Subcommands:")]
+        self.assertEqual(shell_only, ["open", "close", "cd", "pwd", "quit"])
+        for name in shell_only + ["exit"]:
+            with self.subTest(command=name):
+                inside = self.ostrel("shell", input=("%s --help\n" % name).encode())
+                self.assertSucceeds(inside, stdout=None)
+                shown = "quit" if name == "exit" else name
+                self.assertIn("Usage: %s [OPTIONS]" % shown, inside.stdout.decode())
+                outside = self.ostrel(name, "--help")
+                self.assertSucceeds(outside, stdout=None)
+                self.assertIn("Usage: ostrel %s [OPTIONS]" % shown, outside.stdout.decode())
+                self.assertIn("%s is a command of ostrel shell" % shown, outside.stdout.decode())
+                self.assertSucceeds(self.ostrel("help", name), outside.stdout)
+        # They run only in the shell.
+        result = self.ostrel("cd", "sub")
+        self.assertEqual(result.returncode, EXIT_USAGE)
+        self.assertEqual(error_lines(result.stderr),
+                         ["ostrel: usage: cd is a command of ostrel shell: type it there, one command a line "
+                          "(ostrel help shell)"])
+
     def test_the_shells_help_shows_examples_as_shell_lines(self):
         text = self.shell_help("put", "cd", "quit")
         self.assertIn("Usage: put [OPTIONS] LOCAL [LOCATION]", text)
