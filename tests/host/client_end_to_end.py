@@ -885,6 +885,53 @@ class HelpTest(FolderTest):
         self.assertEqual((result.returncode, result.stderr), (0, b""))
 
 
+COMPLETION = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, "host",
+                          "ostrel.bash-completion")
+
+
+class CompletionTest(FolderTest):
+
+    def complete(self, *words):
+        """What the completion offers for the last of `words` after "ostrel"."""
+        script = ('. "$1" || exit 9; shift; COMP_WORDS=(ostrel "$@"); COMP_CWORD=$#; '
+                  'COMP_LINE="ostrel $*"; COMP_POINT=${#COMP_LINE}; _ostrel; printf "%s\\n" "${COMPREPLY[@]}"')
+        result = subprocess.run(["bash", "--norc", "--noprofile", "-c", script, "bash", COMPLETION] + list(words),
+                                cwd=self.root, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=TIMEOUT)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        return sorted(line for line in result.stdout.decode().splitlines() if line)
+
+    def test_it_completes_commands_options_and_local_paths(self):
+        for words, offered in [
+                (("",), ["cat", "cp", "get", "help", "ls", "mkdir", "mv", "put", "rm", "rmdir", "shell", "stat"]),
+                (("s",), ["shell", "stat"]),
+                (("--p",), ["--progress"]),
+                (("ls", "--j"), ["--json"]),
+                (("put", "--e"), ["--exclusive"]),
+                (("-q", "get", "--r"), ["--recursive"]),
+                (("ls", "-q", "--q"), ["--quiet"]),
+                (("help", "m"), ["mkdir", "mv"]),
+                (("cat", "a"), ["a.txt"]),
+                (("get", "sub/"), ["sub/b.bin"]),
+                (("--cwd", "e"), ["empty"]),
+                (("--cwd", "s"), ["sub"]),
+                (("--cwd", "=", "s"), ["sub"]),
+                (("--cwd", "sub", "l"), ["ls"]),
+                (("--module", "a"), ["a.txt"])]:
+            with self.subTest(words=words):
+                self.assertEqual(self.complete(*words), offered)
+
+    def test_it_knows_every_command_and_option_of_the_help(self):
+        top = self.ostrel("--help").stdout.decode()
+        commands = help_entries(top, "Subcommands:")
+        self.assertIn("help", commands)
+        self.assertEqual(self.complete(""), sorted(commands))
+        self.assertEqual(set(help_entries(top, "Options:")) - set(self.complete("-")), set())
+        for name in commands:
+            with self.subTest(command=name):
+                options = help_entries(self.ostrel(name, "--help").stdout.decode(), "Options:")
+                self.assertEqual(set(options) - set(self.complete(name, "-")), set())
+
+
 # Names that someone who may write to a shared site could plant to fool whoever lists it.
 # Any system can hold these: C1 (the one-byte CSI of a terminal), DEL, a line separator and
 # a right-to-left override, which shows "exe.txt" as "txt.exe".
