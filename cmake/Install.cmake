@@ -3,7 +3,7 @@
 # the packages are cut from (cmake/Packaging.cmake):
 #   libs    the module and the core library, as a host loads or links them at run time
 #   dev     headers, the CMake package, pkg-config files, import libraries and .so links
-#   client  ostrel and its manual page
+#   client  ostrel, its manual page and (Linux) its bash completion
 # The installation's folders are chosen in cmake/InstallDirs.cmake, before any subproject.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -94,5 +94,11 @@ if(TARGET ostrel)
     install(FILES ${man_copy}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT client)
   else()
     install(FILES ${OSTREL_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT client)
+  endif()
+  if(NOT WIN32)
+    # Where bash-completion looks for a command's completion, by its name, when it is first
+    # completed.
+    install(FILES ${PROJECT_SOURCE_DIR}/host/ostrel.bash-completion
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ostrel COMPONENT client)
   endif()
 endif()

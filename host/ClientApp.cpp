@@ -3,6 +3,7 @@
 #include "host/ChannelModule.h"
 #include "host/CommandLine.h"
 #include "host/Commands.h"
+#include "host/DisplayName.h"
 #include "host/ErrorReport.h"
 #include "host/Interruption.h"
 #include "host/LocalPath.h"
@@ -58,6 +59,18 @@ int runCommand(const ChannelModule& module, const ClientOptions& options, const 
     return kExitSuccess;
 }
 
+// "ostrel help [COMMAND]": what --help shows, at the top or after the command.
+int showHelp(CLI::App& app, const std::string& name)
+{
+    const CLI::App* command = name.empty() ? nullptr : commandNamed(app, name);
+    if (!name.empty() && !command)
+        return reportUsage("there is no command " + shellEscapedName(name) + " (ostrel --help lists the commands)");
+    // Forgets the parse, whose help would be that of the help command.
+    app.clear();
+    std::cout << (command ? command->help(app.get_name()) : app.help());
+    return kExitSuccess;
+}
+
 } // namespace
 
 int runClient(const std::vector<std::string>& commandLine)
@@ -88,7 +101,7 @@ int runClient(const std::vector<std::string>& commandLine)
                "  ostrel ls -l\n"
                "  ostrel --cwd file:///mnt/share/site/ get -r docs /tmp/docs\n"
                "  ostrel stat report.txt && ostrel cat report.txt\n"
-               "ostrel COMMAND --help shows a command's usage, options and examples,\n"
+               "ostrel help COMMAND (or ostrel COMMAND --help) shows a command's usage, options and examples,\n"
                "and the manual page ostrel(1) everything.\n"
                "Exit status: 0 success, 2 usage, 3 module not loaded, 130 interrupted, "
                "else 10 plus the failure's category (24 NOT_FOUND).");
@@ -101,12 +114,17 @@ int runClient(const std::vector<std::string>& commandLine)
             return app.exit(error, std::cout, std::cerr);
         return reportUsage(usageProblem(app, error, commandLine));
     }
+    if (arguments.command == "help")
+        return showHelp(app, arguments.location);
+    if (!runsIn(arguments.command, CommandSet::Client))
+        return reportUsage(arguments.command + " is a command of ostrel shell: type it there, one command a line "
+                           "(ostrel help shell)");
 
     std::unique_ptr<ChannelModule> module;
     try {
         module.reset(new ChannelModule(modulePath(options)));
     } catch (const ModuleLoadFailure& failure) {
-        std::cerr << "ostrel: " << failure.what() << std::endl;
+        std::cerr << "ostrel: " << visibleText(failure.what()) << std::endl;
         return kExitModuleNotLoaded;
     }
 

@@ -1,5 +1,7 @@
 #include "host/CommandLine.h"
 
+#include "host/DisplayName.h"
+
 #include <CLI/CLI.hpp>
 
 #include <string>
@@ -105,9 +107,9 @@ const CommandDefinition kCommands[] = {
      "cd docs\ncd .."},
     {"pwd", "show the working folder", false, true, noArguments,
      "pwd"},
-    {"help", "list the commands, or show one command's usage, options and examples", false, true,
+    {"help", "list the commands, or show one command's usage, options and examples", true, true,
      [](CLI::App& c, CommandArguments& a) { c.add_option("COMMAND", a.location, "a command's name"); },
-     "help\nhelp put"},
+     "ostrel help\nostrel help put"},
     {"quit", "end the shell (also: exit, or the end of the input)", false, true, noArguments,
      "quit"},
 };
@@ -123,7 +125,8 @@ bool shellLine(const std::string& line, std::string& shown)
     return shown.find_first_of("|&;<>") == std::string::npos && shown.compare(0, 2, "--") != 0;
 }
 
-std::string examplesFooter(const CommandDefinition& definition, CommandSet set)
+// The examples as they are typed where the command runs, each as "\n  EXAMPLE".
+std::string exampleLines(const CommandDefinition& definition, CommandSet set)
 {
     std::string lines;
     std::string text = definition.examples;
@@ -138,47 +141,19 @@ std::string examplesFooter(const CommandDefinition& definition, CommandSet set)
             continue;
         lines += "\n  " + shown;
     }
+    return lines;
+}
+
+std::string examplesFooter(const CommandDefinition& definition, CommandSet set)
+{
+    // A command of the shell alone, asked about on the program's command line.
+    if (set == CommandSet::Client && !definition.inClient)
+        return std::string(definition.name) + " is a command of ostrel shell, which reads one command a line.\n"
+            + "Examples of its lines:" + exampleLines(definition, CommandSet::Shell);
+    std::string lines = exampleLines(definition, set);
     return lines.empty() ? std::string() : "Examples:" + lines;
 }
 
-bool isCommandName(const CLI::App& app, const std::string& word)
-{
-    for (const CLI::App* command : app.get_subcommands())
-        if (command->check_name(word))
-            return true;
-    return false;
-}
-
-// The word as typed when it shows as itself; an empty one, or one with control characters
-// (a line break, a terminal's escape), in quotes with those written out, so that the
-// message stays one line and shows what was typed.
-std::string shownWord(const std::string& word)
-{
-    bool plain = !word.empty();
-    for (unsigned char c : word)
-        plain = plain && c >= 0x20 && c != 0x7f;
-    if (plain)
-        return word;
-    static const char hexDigits[] = "0123456789abcdef";
-    std::string shown = "\"";
-    for (unsigned char c : word) {
-        if (c == '"' || c == '\\') {
-            shown += '\\';
-            shown += static_cast<char>(c);
-        } else if (c == '\n') {
-            shown += "\\n";
-        } else if (c == '\t') {
-            shown += "\\t";
-        } else if (c < 0x20 || c == 0x7f) {
-            shown += "\\x";
-            shown += hexDigits[c >> 4];
-            shown += hexDigits[c & 0xf];
-        } else {
-            shown += static_cast<char>(c);
-        }
-    }
-    return shown + "\"";
-}
 
 } // namespace
 
@@ -195,8 +170,8 @@ std::string usageProblem(const CLI::App& app, const CLI::ParseError& error, cons
                     ++i; // its value
                 continue;
             }
-            if (!isCommandName(app, word))
-                problem = "there is no command " + shownWord(word);
+            if (!commandNamed(app, word))
+                problem = "there is no command " + shellEscapedName(word);
             break;
         }
     }
@@ -206,16 +181,34 @@ std::string usageProblem(const CLI::App& app, const CLI::ParseError& error, cons
 void defineCommands(CLI::App& app, CommandArguments& arguments, CommandSet set)
 {
     for (const CommandDefinition& definition : kCommands) {
-        if (!(set == CommandSet::Client ? definition.inClient : definition.inShell))
+        if (set == CommandSet::Shell && !definition.inShell)
             continue;
         CLI::App* command = app.add_subcommand(definition.name, definition.summary);
         definition.define(*command, arguments);
         command->footer(examplesFooter(definition, set));
+        // The program knows the shell's own commands only to show their help, not in its list.
+        if (set == CommandSet::Client && !definition.inClient)
+            command->group("");
         std::string name = definition.name;
         command->callback([&arguments, name] { arguments.command = name; });
     }
-    if (set == CommandSet::Shell)
-        app.get_subcommand("quit")->alias("exit");
+    app.get_subcommand("quit")->alias("exit");
+}
+
+bool runsIn(const std::string& command, CommandSet set)
+{
+    for (const CommandDefinition& definition : kCommands)
+        if (command == definition.name)
+            return set == CommandSet::Client ? definition.inClient : definition.inShell;
+    return false;
+}
+
+const CLI::App* commandNamed(const CLI::App& app, const std::string& name)
+{
+    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; }))
+        if (command->check_name(name))
+            return command;
+    return nullptr;
 }
 
 } // namespace OstrelClient

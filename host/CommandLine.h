@@ -28,8 +28,16 @@ enum class CommandSet { Client, Shell };
 
 // Adds the commands of `set` to `app` as subcommands whose arguments land in `arguments`;
 // parsing one also sets arguments.command to its name.
-// Each command's help ends with examples of its use.
+// Each command's help ends with examples of its use. The program's command line also knows
+// the shell's own commands (open, cd, ...), unlisted, so that their help can be shown there;
+// runsIn tells that they do not run there.
 void defineCommands(CLI::App& app, CommandArguments& arguments, CommandSet set);
+
+// Whether the command runs where `set` is used.
+bool runsIn(const std::string& command, CommandSet set);
+
+// The command of `app` of this name or alias, unlisted ones included; null when there is none.
+const CLI::App* commandNamed(const CLI::App& app, const std::string& name);
 
 // The usage problem of a parse of `words` by `app` that failed with `error`, as the user reads
 // it: an unknown command is named, and the text says where the commands are listed.

@@ -1,5 +1,6 @@
 #include "host/Commands.h"
 
+#include "host/DisplayName.h"
 #include "host/ErrorReport.h"
 #include "host/JsonText.h"
 #include "host/LocalPath.h"
@@ -65,7 +66,11 @@ void listFolder(Context& c)
         for (const Row& row : rows) {
             bool isFolder = row.entry->kind == KelmOstrel::ENTRY_DIRECTORY;
             std::int64_t modified = row.entry->modified.GetValue();
-            c.out << separator << "  {\"name\": " << jsonString(row.name) << ", \"kind\": \"" << kindName(isFolder)
+            c.out << separator << "  {\"name\": " << jsonString(row.name);
+            // What the name holds that is not text reads as U+FFFD there; this gives every byte.
+            if (!isText(row.name))
+                c.out << ", \"nameUri\": " << jsonString(uriEncodedName(row.name));
+            c.out << ", \"kind\": \"" << kindName(isFolder)
                   << "\", \"size\": " << (isFolder ? std::string("null") : std::to_string(row.entry->size))
                   << ", \"modified\": \"" << isoTime(modified) << "\", \"modifiedFileTime\": " << modified << "}";
             separator = ",\n";
@@ -80,7 +85,7 @@ void listFolder(Context& c)
                   << padLeft(isFolder ? "-" : std::to_string(row.entry->size), 14) << "  "
                   << isoTime(row.entry->modified.GetValue()) << "  ";
         }
-        c.out << row.name << "\n";
+        c.out << shellEscapedName(row.name) << "\n";
     }
 }
 
@@ -105,7 +110,7 @@ void showStatus(Context& c)
             channel.GetFileSize(target, size);
         channel.GetTimeStamp(target, created, modified, accessed);
     }
-    std::string location = shownLocation(resolvedOnSite(c.session, target));
+    std::string location = visibleUri(shownLocation(resolvedOnSite(c.session, target)));
 
     struct Time {
         const char* name;

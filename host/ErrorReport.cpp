@@ -1,5 +1,7 @@
 #include "host/ErrorReport.h"
 
+#include "host/DisplayName.h"
+
 #include <OstrelLAN/ErrorCategory.h>
 
 #include <cctype>
@@ -26,11 +28,15 @@ bool isSchemeCharacter(char c)
     return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
 }
 
-std::string trimmedLineEnd(std::string text)
+// A system's text on one line: it ends in a line break, on Windows often after a space,
+// and a Windows text of two sentences may break between them.
+std::string oneLine(std::string text)
 {
-    // System texts end in a line break, on Windows often after a space.
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
         text.pop_back();
+    for (char& c : text)
+        if (c == '\n' || c == '\r')
+            c = ' ';
     return text;
 }
 
@@ -70,17 +76,14 @@ std::string errorLine(const OstrelException& error)
     if (!detail.empty())
         line += ": " + detail;
 
-    std::string systemText = trimmedLineEnd(error.systemMessage);
+    std::string systemText = oneLine(error.systemMessage);
     std::string code = error.protocolErrorCode != 0 ? "code " + std::to_string(error.protocolErrorCode) : "";
     if (!systemText.empty() || !code.empty())
         line += " (" + systemText + (!systemText.empty() && !code.empty() ? ", " : "") + code + ")";
 
-    // Messages quote the URIs they concern, and a URI may carry a password.
-    std::string shown = withoutCredentials(line);
-    for (char& c : shown)
-        if (c == '\n' || c == '\r')
-            c = ' ';
-    return shown;
+    // Messages quote the URIs they concern, and a URI may carry a password; the names they
+    // hold are shown safely, also where a message has put one as it is.
+    return visibleText(withoutCredentials(line));
 }
 
 int reportFailure(const OstrelException& error)
@@ -93,7 +96,7 @@ int reportFailure(const OstrelException& error)
 int reportUsage(const std::string& problem)
 {
     std::cout.flush();
-    std::cerr << "ostrel: usage: " << withoutCredentials(problem) << std::endl;
+    std::cerr << "ostrel: usage: " << visibleText(withoutCredentials(problem)) << std::endl;
     return kExitUsage;
 }
 

@@ -19,7 +19,8 @@ int exitCodeFor(std::int32_t category);
 
 // The one line that reports a failure, without its line break:
 // "ostrel: NOT_FOUND: Path was: file:///x (No such file or directory, code 2)".
-// Empty parts are left out, and no user name or password of a URI is shown.
+// Empty parts are left out, no user name or password of a URI is shown, and what a name
+// in it holds that is unsafe to print is escaped (visibleText).
 std::string errorLine(const KelmOstrel::OstrelException& error);
 
 // `text` with the user name and password of every "scheme://user:password@" removed.
@@ -29,7 +30,7 @@ std::string withoutCredentials(const std::string& text);
 // and gives its exit code.
 int reportFailure(const KelmOstrel::OstrelException& error);
 
-// Writes "ostrel: usage: ..." to standard error and gives kExitUsage.
+// Writes "ostrel: usage: ..." to standard error, escaped as errorLine is, and gives kExitUsage.
 int reportUsage(const std::string& problem);
 
 // Builds the record for a failure on the client's own side (a local file, a bad argument),

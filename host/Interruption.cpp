@@ -1,5 +1,7 @@
 #include "host/Interruption.h"
 
+#include "host/DisplayName.h"
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -48,7 +50,7 @@ Interruption::AbortableScope::~AbortableScope()
 
 Interruption::IncompleteDestination::IncompleteDestination(const std::string& shownName)
     : previous(incompleteNotice.exchange(
-          new std::string("ostrel: interrupted at once; " + shownName + " may be left incomplete\n")))
+          new std::string("ostrel: interrupted at once; " + visibleText(shownName) + " may be left incomplete\n")))
 {
 }
 

@@ -1,5 +1,7 @@
 #include "host/JsonText.h"
 
+#include "host/DisplayName.h"
+
 #include <Kelm/Transcoder.h>
 
 namespace OstrelClient {
@@ -19,7 +21,7 @@ void appendUnitEscape(std::string& out, unsigned unit)
 std::string jsonString(const std::string& text)
 {
     std::string out = "\"";
-    for (wchar_t unit : Kelm::Transcoder::asUTF16(text)) {
+    for (wchar_t unit : Kelm::Transcoder::asUTF16(textOfName(text))) {
         unsigned value = static_cast<unsigned>(unit) & 0xFFFF;
         if (value == '"' || value == '\\') {
             out += '\\';

@@ -6,9 +6,9 @@
 namespace OstrelClient {
 
 // `text` (UTF-8) as a JSON string literal in plain ASCII: everything outside printable
-// ASCII is written as \uXXXX escapes of its UTF-16 units. Names that are not valid UTF-8
-// keep the units the core library gives them (an undecodable byte b as U+DC00 + b), which
-// is how scripting languages commonly decode such file names too.
+// ASCII is written as \uXXXX escapes of its UTF-16 units. So that the string is always
+// valid Unicode, a byte or an unpaired unit that is not text (see DisplayName.h) reads as
+// U+FFFD; a caller that must not lose it gives its exact form in a field of its own.
 std::string jsonString(const std::string& text);
 
 } // namespace OstrelClient

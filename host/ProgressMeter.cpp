@@ -1,5 +1,7 @@
 #include "host/ProgressMeter.h"
 
+#include "host/DisplayName.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -65,7 +67,7 @@ std::string byteCount(double bytes)
 
 ProgressMeter::ProgressMeter(std::ostream& out, bool enabled, bool immediate, int columns, std::string label,
                              ProgressUnits units, Clock::time_point started)
-    : out(out), enabled(enabled), immediate(immediate), columns(std::max(columns, 20)), label(std::move(label)),
+    : out(out), enabled(enabled), immediate(immediate), columns(std::max(columns, 20)), label(visibleText(label)),
       units(units), started(started), lastDrawn(started)
 {
 }

@@ -22,7 +22,8 @@ class ProgressMeter {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // `enabled` false draws nothing at all; `immediate` shows the line from the start.
+    // `enabled` false draws nothing at all; `immediate` shows the line from the start. The
+    // label may hold names: what is unsafe to print in it is shown escaped (visibleText).
     ProgressMeter(std::ostream& out, bool enabled, bool immediate, int columns, std::string label,
                   ProgressUnits units, Clock::time_point started = Clock::now());
 

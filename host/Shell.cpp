@@ -3,6 +3,7 @@
 #include "host/CommandLine.h"
 #include "host/Commands.h"
 #include "host/Console.h"
+#include "host/DisplayName.h"
 #include "host/ErrorReport.h"
 #include "host/Locations.h"
 #include "host/Session.h"
@@ -47,12 +48,11 @@ void runLine(Session& session, CLI::App& app, const CommandArguments& arguments,
             printCommandList(app);
             return;
         }
-        for (CLI::App* named : app.get_subcommands([](CLI::App*) { return true; }))
-            if (named->check_name(arguments.location)) {
-                std::cout << named->help();
-                return;
-            }
-        throw ShellSyntaxError("there is no command " + arguments.location + " (type help)");
+        if (const CLI::App* named = commandNamed(app, arguments.location)) {
+            std::cout << named->help();
+            return;
+        }
+        throw ShellSyntaxError("there is no command " + shellEscapedName(arguments.location) + " (type help)");
     } else if (command == "open") {
         if (session.isConnected())
             session.disconnect();
@@ -62,7 +62,7 @@ void runLine(Session& session, CLI::App& app, const CommandArguments& arguments,
     } else if (command == "cd") {
         session.channel().ChDir(siteLocation(arguments.location));
     } else if (command == "pwd") {
-        std::cout << shownLocation(session.workingDirectory()) << "\n";
+        std::cout << visibleUri(shownLocation(session.workingDirectory())) << "\n";
     } else if (command == "put" && arguments.source == "-") {
         throw clientError(KelmOstrel::INVALID_ARGUMENT, "in the shell, standard input holds the commands");
     } else {

@@ -1,5 +1,6 @@
 #include "host/TreeWalk.h"
 
+#include "host/DisplayName.h"
 #include "host/ErrorReport.h"
 #include "host/Interruption.h"
 #include "host/LocalFiles.h"
@@ -76,7 +77,7 @@ std::string joined(const std::string& prefix, const std::string& name)
 // "ostrel: skipped WHAT: WHY", the walk's note of an object it leaves alone.
 void skipped(std::ostream& warnings, const std::string& what, const std::string& why)
 {
-    warnings << "ostrel: skipped " << what << ": " << why << "\n";
+    warnings << visibleText("ostrel: skipped " + what + ": " + why) << "\n";
 }
 
 std::string shownOnSite(Session& session, const Kelm::URI& location)

@@ -24,9 +24,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <iostream>
 #include <iterator>
 #include <set>
@@ -67,12 +69,20 @@ OstrelException record(KelmOstrel::ErrorCategory category, const char* errorName
     return error;
 }
 
+struct ErrorLineCase {
+    OstrelException error;
+    const char* line;
+};
+
+void expectErrorLines(std::initializer_list<ErrorLineCase> cases)
+{
+    for (const ErrorLineCase& c : cases)
+        EXPECT_EQ(errorLine(c.error), c.line);
+}
+
 TEST(ClientErrorLine, LeavesOutEmptyPartsTrimsTheSystemTextAndHidesCredentials)
 {
-    const struct {
-        OstrelException error;
-        const char* line;
-    } cases[] = {
+    expectErrorLines({
         {record(KelmOstrel::NOT_FOUND, "", "file:///x", "Path was: file:///x", "No such file or directory\r\n", 2),
          "ostrel: NOT_FOUND: Path was: file:///x (No such file or directory, code 2)"},
         {record(KelmOstrel::ABORTED, "", "", "", "", 0), "ostrel: ABORTED"},
@@ -84,9 +94,17 @@ TEST(ClientErrorLine, LeavesOutEmptyPartsTrimsTheSystemTextAndHidesCredentials)
         {record(KelmOstrel::NOT_FOUND, "", "file://ann:pw@server/share/x", "Path was: file://ann:pw@server/share/x",
                 "The network name cannot be found. \r\n", 67),
          "ostrel: NOT_FOUND: Path was: file://server/share/x (The network name cannot be found., code 67)"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(errorLine(c.error), c.line);
+    });
+}
+
+TEST(ClientErrorLine, ANameInTheMessageCannotBreakTheLineOrReachTheTerminalRaw)
+{
+    expectErrorLines({
+        {record(KelmOstrel::NOT_FOUND, "", "", "cannot open local file /tmp/evil\nostrel: forged\x1b[2J", "", 2),
+         "ostrel: NOT_FOUND: cannot open local file /tmp/evil$'\\n'ostrel: forged$'\\x1b'[2J (code 2)"},
+        {record(KelmOstrel::IO_ERROR, "", "", "cannot read \xff\xc2\x9b", "Two sentences.\r\nThe second.\r\n", 5),
+         "ostrel: IO_ERROR: cannot read $'\\xff\\xc2\\x9b' (Two sentences.  The second., code 5)"},
+    });
 }
 
 TEST(ClientErrorLine, CredentialsGoFromEveryUriOfATextAndNothingElseChanges)
@@ -448,6 +466,21 @@ TEST(ClientProgressLine, NeverShowsMoreDoneThanItsTotalWhenTheSourceGrows)
         EXPECT_NE(line.find(c.figures), std::string::npos) << line;
         EXPECT_EQ(line.find("-"), std::string::npos) << "no negative time left: " << line;
     }
+}
+
+TEST(ClientProgressLine, ALabelShowsWhatIsUnsafeInItEscaped)
+{
+    std::ostringstream out;
+    Clock::time_point start = Clock::now();
+    ProgressMeter meter(out, true, true, 200, "docs/\a\x1b[2Jevil\rname", ProgressUnits::Bytes, start);
+    meter.update(1, 2, 1, start + std::chrono::seconds(1));
+    meter.finish(start + std::chrono::seconds(1));
+    EXPECT_EQ(meter.line(start).rfind("docs/$'\\a\\x1b'[2Jevil$'\\r'name  [", 0), 0u) << meter.line(start);
+    std::string drawn = out.str();
+    EXPECT_EQ(drawn.find_first_of("\a\x1b"), std::string::npos);
+    // Only the meter's own two draws and its last line break.
+    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), '\r'), 2);
+    EXPECT_EQ(drawn.find('\n'), drawn.size() - 1);
 }
 
 TEST(ClientProgressLine, ANarrowTerminalShortensTheLabelFirst)

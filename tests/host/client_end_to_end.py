@@ -90,6 +90,12 @@ def error_lines(stderr):
     return stderr.decode("utf-8", "replace").splitlines()
 
 
+def json_names(stdout):
+    """The exact names of an ls --json: nameUri gives the bytes of one that is not text."""
+    return [urllib.parse.unquote_to_bytes(e["nameUri"]) if "nameUri" in e else e["name"].encode("utf-8")
+            for e in json.loads(stdout.decode("utf-8"))]
+
+
 class FolderTest(unittest.TestCase):
     """A fresh temporary folder with a.txt, sub/b.bin and the empty folder empty/."""
 
@@ -292,9 +298,9 @@ class ErrorsTest(FolderTest):
                            (("--cwd=" + native(self.root), "--progress", "frob"), "there is no command frob"),
                            (("--module", "ls", "--quiet"), "A subcommand is required"),
                            # Shown so that the message stays one line and says what was typed.
-                           (("",), 'there is no command "" ('),
-                           (("fr\nob",), 'there is no command "fr\\nob" ('),
-                           (("\x1b[2Jfrob",), 'there is no command "\\x1b[2Jfrob" (')]:
+                           (("",), "there is no command '' ("),
+                           (("fr\nob",), "there is no command 'fr'$'\\n''ob' ("),
+                           (("\x1b[2Jfrob",), "there is no command $'\\x1b''[2Jfrob' (")]:
             with self.subTest(args=args):
                 result = self.ostrel(*args)
                 self.assertEqual(result.returncode, EXIT_USAGE)
@@ -461,9 +467,9 @@ class RecursiveTest(FolderTest):
         self.assertSucceeds(self.ostrel("get", "-r", "site copy", "back"))
         self.assertEqual(tree(self.path("back")), original)
 
-        listing = json.loads(self.ostrel("ls", "--json", "site copy").stdout)
-        self.assertEqual(sorted(e["name"] for e in listing), sorted(os.listdir(self.path("src"))))
-        self.assertEqual(set(names) - {e["name"] for e in listing}, set())
+        listed = json_names(self.ostrel("ls", "--json", "site copy").stdout)
+        self.assertEqual(sorted(listed), sorted(os.listdir(os.fsencode(self.path("src")))))
+        self.assertEqual({os.fsencode(name) for name in names} - set(listed), set())
 
     def test_recursive_copy_into_an_existing_folder_then_remove(self):
         self.awkward_tree(self.path("src"))
@@ -803,6 +809,43 @@ class HelpTest(FolderTest):
         for text in ("LOCAL", "--exclusive", "-r,--recursive", "  ostrel put "):
             self.assertIn(text, put)
 
+    def test_help_shows_what_the_help_option_shows(self):
+        self.assertSucceeds(self.ostrel("help"), self.ostrel("--help").stdout)
+        commands = help_entries(self.ostrel("--help").stdout.decode(), "Subcommands:")
+        for name in commands:
+            with self.subTest(command=name):
+                self.assertSucceeds(self.ostrel("help", name), self.ostrel(name, "--help").stdout)
+        for args in (("help", "nosuch"), ("help", "\x1b[2J")):
+            result = self.ostrel(*args)
+            self.assertEqual(result.returncode, EXIT_USAGE)
+            self.assertEqual(len(error_lines(result.stderr)), 1)
+            self.assertIn("there is no command ", error_lines(result.stderr)[0])
+            self.assertNotIn(b"\x1b", result.stderr)
+
+    def test_each_shell_command_shows_its_own_help_also_on_the_program_command_line(self):
+        shell_list = self.shell_help().splitlines()
+        shell_only = [line.split()[0] for line in shell_list[1:] if line.startswith("  ")]
+        shell_only = [name for name in shell_only
+                      if name not in help_entries(self.ostrel("--help").stdout.decode(), "Subcommands:")]
+        self.assertEqual(shell_only, ["open", "close", "cd", "pwd", "quit"])
+        for name in shell_only + ["exit"]:
+            with self.subTest(command=name):
+                inside = self.ostrel("shell", input=("%s --help\n" % name).encode())
+                self.assertSucceeds(inside, stdout=None)
+                shown = "quit" if name == "exit" else name
+                self.assertIn("Usage: %s [OPTIONS]" % shown, inside.stdout.decode())
+                outside = self.ostrel(name, "--help")
+                self.assertSucceeds(outside, stdout=None)
+                self.assertIn("Usage: ostrel %s [OPTIONS]" % shown, outside.stdout.decode())
+                self.assertIn("%s is a command of ostrel shell" % shown, outside.stdout.decode())
+                self.assertSucceeds(self.ostrel("help", name), outside.stdout)
+        # They run only in the shell.
+        result = self.ostrel("cd", "sub")
+        self.assertEqual(result.returncode, EXIT_USAGE)
+        self.assertEqual(error_lines(result.stderr),
+                         ["ostrel: usage: cd is a command of ostrel shell: type it there, one command a line "
+                          "(ostrel help shell)"])
+
     def test_the_shells_help_shows_examples_as_shell_lines(self):
         text = self.shell_help("put", "cd", "quit")
         self.assertIn("Usage: put [OPTIONS] LOCAL [LOCATION]", text)
@@ -840,6 +883,252 @@ class HelpTest(FolderTest):
         result = subprocess.run(["groff", "-man", "-Tutf8", "-ww", "-z", MANUAL_PAGE], stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, timeout=TIMEOUT)
         self.assertEqual((result.returncode, result.stderr), (0, b""))
+
+
+COMPLETION = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, "host",
+                          "ostrel.bash-completion")
+
+
+class CompletionTest(FolderTest):
+
+    def complete(self, *words):
+        """What the completion offers for the last of `words` after "ostrel"."""
+        script = ('. "$1" || exit 9; shift; COMP_WORDS=(ostrel "$@"); COMP_CWORD=$#; '
+                  'COMP_LINE="ostrel $*"; COMP_POINT=${#COMP_LINE}; _ostrel; printf "%s\\n" "${COMPREPLY[@]}"')
+        result = subprocess.run(["bash", "--norc", "--noprofile", "-c", script, "bash", COMPLETION] + list(words),
+                                cwd=self.root, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=TIMEOUT)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        return sorted(line for line in result.stdout.decode().splitlines() if line)
+
+    def test_it_completes_commands_options_and_local_paths(self):
+        for words, offered in [
+                (("",), ["cat", "cp", "get", "help", "ls", "mkdir", "mv", "put", "rm", "rmdir", "shell", "stat"]),
+                (("s",), ["shell", "stat"]),
+                (("--p",), ["--progress"]),
+                (("ls", "--j"), ["--json"]),
+                (("put", "--e"), ["--exclusive"]),
+                (("-q", "get", "--r"), ["--recursive"]),
+                (("ls", "-q", "--q"), ["--quiet"]),
+                (("help", "m"), ["mkdir", "mv"]),
+                (("cat", "a"), ["a.txt"]),
+                (("get", "sub/"), ["sub/b.bin"]),
+                (("--cwd", "e"), ["empty"]),
+                (("--cwd", "s"), ["sub"]),
+                (("--cwd", "=", "s"), ["sub"]),
+                (("--cwd", "sub", "l"), ["ls"]),
+                (("--module", "a"), ["a.txt"])]:
+            with self.subTest(words=words):
+                self.assertEqual(self.complete(*words), offered)
+
+    def test_it_knows_every_command_and_option_of_the_help(self):
+        top = self.ostrel("--help").stdout.decode()
+        commands = help_entries(top, "Subcommands:")
+        self.assertIn("help", commands)
+        self.assertEqual(self.complete(""), sorted(commands))
+        self.assertEqual(set(help_entries(top, "Options:")) - set(self.complete("-")), set())
+        for name in commands:
+            with self.subTest(command=name):
+                options = help_entries(self.ostrel(name, "--help").stdout.decode(), "Options:")
+                self.assertEqual(set(options) - set(self.complete(name, "-")), set())
+
+
+# Names that someone who may write to a shared site could plant to fool whoever lists it.
+# Any system can hold these: C1 (the one-byte CSI of a terminal), DEL, a line separator and
+# a right-to-left override, which shows "exe.txt" as "txt.exe".
+PLANTED_ANYWHERE = [b"c1 \xc2\x9b" b"31m csi", b"del\x7f", b"line\xe2\x80\xa8break", b"\xe2\x80\xaetxt.exe"]
+# C0 control characters, which Windows does not allow in a name: the Windows build lists
+# them under Wine but cannot open them (ERROR_INVALID_NAME).
+PLANTED_CONTROLS = [b"\x1b[2J\x1b]0;owned\x07clear", b"evil\nfile                0  2000-01-01T00:00:00Z  fake.txt",
+                    b"cr\roverwritten", b"tab\tand\bbackspace"]
+# Bytes that are not UTF-8, in the middle of a sequence too: Wine shows them as U+FFFD.
+PLANTED_BYTES = [b"lone \xff byte", b"cut \xe6\x97 multibyte", b"surrogate \xed\xa0\x80", b"overlong \xc0\xaf"]
+
+# What must never reach the output from a name: control characters (C0 but the line break,
+# DEL, C1), line and paragraph separators and the bidirectional controls.
+UNSAFE_CHARACTERS = re.compile("[\x00-\x09\x0b-\x1f\x7f-\x9f\u2028\u2029\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]")
+
+
+class PlantedNamesTest(FolderTest):
+    """planted/ holds a file of each planted name and a folder of a planted name with a file
+    of another; openable/ the same of the names that every system can open."""
+
+    def setUp(self):
+        super().setUp()
+        self.planted = PLANTED_ANYWHERE + PLANTED_CONTROLS + PLANTED_BYTES
+        for folder, names in (("planted", self.planted), ("openable", PLANTED_ANYWHERE)):
+            base = os.fsencode(self.path(folder))
+            os.makedirs(os.path.join(base, b"dir " + names[0]))
+            write(os.path.join(base, b"dir " + names[0], names[-1]), b"inner")
+            for name in names:
+                write(os.path.join(base, name), name)
+
+    def site(self, folder):
+        """The folder's planted names as the client sees them and exactly: on Windows as Wine
+        shows them, with U+FFFD for what is not UTF-8."""
+        return sorted(os.listdir(os.fsencode(self.path(folder)))) if not on_windows() else \
+            sorted(json_names(self.ostrel("ls", "--json", folder).stdout))
+
+    def assertSafe(self, output, allowed="\n"):
+        """Valid UTF-8 without a character that is unsafe to print."""
+        text = output.decode("utf-8")
+        self.assertEqual([c for c in UNSAFE_CHARACTERS.findall(text) if c not in allowed], [], output)
+
+    def assertSafeFailure(self, result, category):
+        self.assertFailsWith(result, category)
+        self.assertSafe(result.stderr)
+
+    def shell_words(self, lines):
+        """What bash reads each line as, which must be one word each."""
+        script = "".join("printf '%%s\\0' %s\n" % line for line in lines).encode()
+        result = subprocess.run(["bash", "--norc", "--noprofile", "-c", script], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=TIMEOUT)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        return result.stdout.split(b"\0")[:-1]
+
+    def listed_words(self, *args):
+        """The names an ls prints, one a line, read back as bash reads them."""
+        result = self.ostrel(*args)
+        self.assertSucceeds(result, stdout=None)
+        self.assertSafe(result.stdout)
+        lines = result.stdout.decode().splitlines()
+        if "-l" in args:
+            lines = [re.match(r"^(?:file  |folder) +(?:\d+|-)  \S+  (.+)$", line).group(1) for line in lines]
+        return self.shell_words(lines)
+
+    def test_ls_lists_each_name_on_one_line_that_a_shell_reads_back_as_the_name(self):
+        names = self.site("planted")
+        self.assertEqual(len(names), len(self.planted) + 1)
+        if not on_windows():
+            self.assertEqual(sorted(self.listed_words("ls", "planted")),
+                             sorted(self.planted + [b"dir " + self.planted[0]]))
+        for args in (("ls", "planted"), ("-q", "ls", "planted"), ("ls", "-l", "planted"),
+                     ("ls", "-q", "-l", "planted")):
+            with self.subTest(args=args):
+                self.assertEqual(sorted(self.listed_words(*args)), names)
+        # Under Wine the names that are text keep every character.
+        self.assertEqual(set(PLANTED_ANYWHERE + PLANTED_CONTROLS) - set(names), set())
+
+    def test_json_is_strict_utf8_and_gives_every_name_exactly(self):
+        result = self.ostrel("ls", "--json", "planted")
+        self.assertSucceeds(result, stdout=None)
+        entries = json.loads(result.stdout.decode("utf-8"))
+        for entry in entries:
+            for value in entry.values():
+                if isinstance(value, str):
+                    value.encode("utf-8")  # no lone surrogate
+        self.assertEqual(len(entries), len(self.planted) + 1)
+        names = json_names(result.stdout)
+        if not on_windows():
+            self.assertEqual(sorted(names), sorted(os.listdir(os.fsencode(self.path("planted")))))
+            self.assertEqual([e["nameUri"] for e in entries if "nameUri" in e],
+                             sorted(urllib.parse.quote(name, safe="") for name in PLANTED_BYTES))
+        for name in PLANTED_ANYWHERE + PLANTED_CONTROLS:
+            self.assertIn({"name": name.decode(), "kind": "file", "size": len(name)},
+                          [{k: e[k] for k in ("name", "kind", "size")} for e in entries])
+        for name in (PLANTED_ANYWHERE if on_windows() else self.planted):
+            with self.subTest(name=name):
+                status = self.ostrel("stat", "--json", os.fsdecode(b"planted/" + name))
+                self.assertSucceeds(status, stdout=None)
+                location = json.loads(status.stdout.decode("utf-8"))["location"]
+                self.assertTrue(urllib.parse.unquote_to_bytes(location).endswith(b"/planted/" + name), location)
+
+    def test_stat_and_the_errors_of_every_command_show_a_planted_name_safely_on_one_line(self):
+        for name in self.planted:
+            planted = os.fsdecode(b"planted/" + name)
+            opens = not on_windows() or name in PLANTED_ANYWHERE
+            with self.subTest(name=name):
+                if not opens:
+                    # Windows takes no control character in a name (INVALID_PATH), and under Wine
+                    # bytes that are not UTF-8 name no file (NOT_FOUND): a URI names them anyway.
+                    location = file_uri(self.path("planted")) + "/" + urllib.parse.quote(name, safe="")
+                    for args in (("stat", location), ("cat", location), ("rmdir", location)):
+                        result = self.ostrel(*args)
+                        self.assertEqual(result.returncode,
+                                         EXIT_CODES["INVALID_PATH" if name in PLANTED_CONTROLS else "NOT_FOUND"])
+                        self.assertEqual(len(error_lines(result.stderr)), 1, result.stderr)
+                        self.assertSafe(result.stdout + result.stderr)
+                    continue
+                status = self.ostrel("stat", planted)
+                self.assertSucceeds(status, stdout=None)
+                self.assertSafe(status.stdout)
+                lines = status.stdout.decode().splitlines()
+                self.assertEqual([line.split()[0] for line in lines],
+                                 ["location", "exists", "kind", "size", "created", "modified", "accessed"])
+                self.assertTrue(urllib.parse.unquote_to_bytes(lines[0].split()[1]).endswith(b"/planted/" + name))
+                missing = self.ostrel("stat", planted + "-missing")
+                self.assertEqual((missing.returncode, len(error_lines(missing.stderr))), (EXIT_CODES["NOT_FOUND"], 1))
+                self.assertSafe(missing.stdout + missing.stderr)
+                self.assertSafeFailure(self.ostrel("cat", planted + "-missing"), "NOT_FOUND")
+                self.assertSafeFailure(self.ostrel("mkdir", planted), "ALREADY_EXISTS")
+                self.assertSafeFailure(self.ostrel("rmdir", planted), "NOT_A_DIRECTORY")
+                self.assertSafeFailure(self.ostrel("mv", planted + "-missing", "elsewhere"), "NOT_FOUND")
+                # The client's own messages name local paths as they are.
+                self.assertSafeFailure(self.ostrel("put", native(self.path(planted + "-missing")), "x"), "NOT_FOUND")
+                self.assertSafeFailure(self.ostrel("get", "a.txt", native(self.path(planted + "/x"))),
+                                       "NOT_A_DIRECTORY" if not on_windows() else "NOT_FOUND")
+                self.assertSucceeds(self.ostrel("mv", planted, planted + " moved"))
+                self.assertSucceeds(self.ostrel("mv", planted + " moved", planted))
+        self.assertEqual(sorted(os.listdir(os.fsencode(self.path("planted")))),
+                         sorted(self.planted + [b"dir " + self.planted[0]]))
+
+    def test_progress_labels_and_walk_notes_show_planted_names_safely(self):
+        folder = "openable" if on_windows() else "planted"
+        for name in PLANTED_ANYWHERE + ([] if on_windows() else PLANTED_CONTROLS + PLANTED_BYTES):
+            with self.subTest(name=name):
+                result = self.ostrel("--progress", "get", os.fsdecode(os.fsencode(folder + "/") + name), "got.bin")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertRegex(result.stderr, rb"^\r[^\n]*100%[^\n]*\n$")
+                self.assertSafe(result.stderr, allowed="\r\n")
+                self.assertEqual(read(self.path("got.bin")), name)
+        for args in (("get", "-r", folder, "got"), ("cp", "-r", folder, "copy"), ("put", "-r", "got", "put back"),
+                     ("cat", os.fsdecode(os.fsencode(folder + "/dir ") + PLANTED_ANYWHERE[0] + b"/")
+                      + os.fsdecode((PLANTED_ANYWHERE if on_windows() else self.planted)[-1])),
+                     ("rm", "-r", "copy")):
+            with self.subTest(args=args):
+                result = self.ostrel("--progress", *args)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertSafe(result.stderr, allowed="\r\n")
+        self.assertEqual(tree(self.path("put back")), tree(self.path(folder)))
+
+    @linux_only("Wine cannot look at a Unix pipe (code 87), so the walk stops there instead")
+    def test_a_walks_note_of_a_planted_pipe_stays_one_safe_line(self):
+        local = os.fsencode(self.path("local"))
+        os.mkdir(local)
+        for name in PLANTED_CONTROLS + PLANTED_BYTES:
+            os.mkfifo(os.path.join(local, name + b"\nostrel: forged note"))
+        result = self.ostrel("put", "-r", "local", "remote", timeout=20)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertSafe(result.stderr)
+        notes = error_lines(result.stderr)
+        self.assertEqual(len(notes), len(PLANTED_CONTROLS + PLANTED_BYTES), notes)
+        self.assertTrue(all(re.match(r"^ostrel: skipped .*: not a regular file or folder$", n) for n in notes), notes)
+
+    def test_the_shell_shows_planted_words_and_names_safely(self):
+        folder = "dir " + os.fsdecode(PLANTED_ANYWHERE[0])
+        script = ("frob\x1b[2J\nhelp \x1b]0;owned\x07\nls planted\ncd 'openable/%s'\npwd\nls\n" % folder).encode()
+        result = self.ostrel("shell", input=script)
+        self.assertSafe(result.stdout)
+        self.assertSafe(result.stderr)
+        self.assertEqual(len(error_lines(result.stderr)), 2, result.stderr)
+        lines = result.stdout.decode().splitlines()
+        self.assertEqual(len(lines), len(self.planted) + 1 + 1 + 1)
+        self.assertEqual(urllib.parse.unquote_to_bytes(lines[-2]),
+                         (file_uri(self.path("openable")) + "/dir ").encode() + PLANTED_ANYWHERE[0] + b"/")
+        self.assertEqual(self.shell_words(lines[-1:]), [PLANTED_ANYWHERE[-1]])
+
+    def test_every_byte_and_hostile_names_list_as_words_that_read_back(self):
+        hostile = [b"n" + bytes([byte]) + b"n" for byte in range(1, 256) if byte != ord("/")]
+        hostile += [b"\x1b" * 255, b"\xff" * 255, b"'" * 255, b"\\" * 255, b"'\"\\$`!{}*?" * 25, b"-rf", b"--help",
+                    b"-", b"~", b"~root", b"#", b"'", b"''", b'"', b"\xe6\x97\xa5\xe6", b"\xf0\x9f\x98", b"a\xc2"]
+        os.mkdir(self.path("hostile"))
+        for name in hostile:
+            write(os.path.join(os.fsencode(self.path("hostile")), name), b"")
+        names = self.site("hostile")
+        self.assertEqual(len(names), len(hostile))
+        if not on_windows():
+            self.assertEqual(names, sorted(hostile))
+        self.assertEqual(sorted(self.listed_words("ls", "hostile")), names)
+        self.assertEqual(sorted(self.listed_words("ls", "-l", "hostile")), names)
 
 
 class NameSpacePathTest(FolderTest):
@@ -889,7 +1178,7 @@ class ShellTest(FolderTest):
         out = result.stdout.decode()
         home = file_uri(self.root) + "/"
         self.assertTrue(out.startswith(home + "\n"), out)
-        self.assertRegex(out, r"\nfile   +6  \d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ  the copy\.txt\n")
+        self.assertRegex(out, r"\nfile   +6  \d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ  'the copy\.txt'\n")
         self.assertIn("\nlocation  %s\nexists    yes\nkind      file\nsize      6\n" % (home + "made/the%20copy.txt"),
                       out)
         self.assertIn("\n%smade/\n" % home, out)

@@ -1,0 +1,12 @@
+#include "host/DisplayName.h"
+
+namespace OstrelClient {
+
+// NTFS and the Win32 calls take any sequence of UTF-16 units as a name, an unpaired
+// surrogate included; the name is those units.
+bool namesAreBytes()
+{
+    return false;
+}
+
+} // namespace OstrelClient
