@@ -29,7 +29,11 @@ namespace KelmOstrel {
 /// Every channel has a worker thread of its own. The *request operations* (OpenConnection
 /// to GetProperties) run there, one at a time; the *direct operations* (Abort to
 /// GetStatusMessage) answer on the calling thread, from any thread, also while a request
-/// runs and from inside NetChannelListener::Notify.
+/// runs and from inside NetChannelListener::Notify. One place is different: the host's
+/// stream code, which the worker runs while GetData or PutData transfers. There the worker
+/// does not hold the channel's lock and cannot wait for it, so Abort, GetCurrentOperation,
+/// GetProgress and GetStatusMessage throw BUSY, as every request operation does;
+/// ThrowLastError, GetDisplayLocation and GetProtocolName answer.
 ///
 /// \par Waiting and asynchronous calls
 /// Every request operation takes a listener (may be null) and a flag:
@@ -105,12 +109,14 @@ public:
     virtual ~NetChannel() {}
 
     // ---- Direct operations: on the calling thread, from any thread and from Notify ----
+    // ---- (but see Threads for the host's stream code) ----
 
     /// Asks the outstanding request to end with ABORTED; returns at once when there is none.
     /// A request handed over but not yet started is first waited for until the worker starts
     /// it; the request itself is not waited for. It sees the abort at its next progress report or, at the
     /// latest, at its end. From inside Notify it marks the current request, without waiting.
-    /// It refuses nothing.
+    /// It refuses nothing, but from the host's stream code during a transfer (BUSY, see
+    /// Threads above).
     virtual void Abort() = 0;
 
     /// Throws again the failure of the last request, until the next request starts; does
