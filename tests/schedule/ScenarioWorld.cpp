@@ -78,10 +78,8 @@ std::string checkSubmission(const Submission& request)
     if (finals != 1)
         return name + std::to_string(finals) + " final notifications";
     const Notification& last = seen.back();
-    // The channel's destruction ends a request it never ran with ABORTED, and with no start.
-    if (starts == 0 && !(last.event == ChannelEventFailed && last.category == KelmOstrel::ABORTED))
-        return name + "finished without a start, and not as aborted";
-    if (starts > 1)
+    // Also a request that the channel's destruction ends before it ran.
+    if (starts != 1)
         return name + std::to_string(starts) + " start notifications";
     if (request.waiting) {
         if (request.returnSequence < last.sequence)

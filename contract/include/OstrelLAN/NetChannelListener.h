@@ -6,8 +6,9 @@ namespace KelmOstrel {
 class NetChannel;
 
 /// What a listener hears of one request, in this order: Started, any number of Progress,
-/// then exactly one of Succeeded or Failed. A request refused before it was handed over
-/// (BUSY, NOT_CONNECTED, ...) is heard of not at all.
+/// then exactly one of Succeeded or Failed; also of a request that deleting the channel ends
+/// before it ran (Started, then Failed with ABORTED). A request refused before it was handed
+/// over (BUSY, NOT_CONNECTED, ...) is heard of not at all.
 enum ChannelEvent : int {
     ChannelEventStarted = 0,   ///< the worker took the request and is about to run it
     ChannelEventSucceeded = 1, ///< the request finished without error
