@@ -274,6 +274,25 @@ const std::map<std::string, ScenarioBody>& scenarioBodies()
              world.require(endedWith(request, ChannelEventFailed, KelmOstrel::ABORTED),
                            "a request running when its channel was deleted did not end as aborted");
          }},
+        {"delete-while-a-notification-calls-the-channel",
+         [](ScenarioWorld& world) {
+             const HeldRequest held = makeChannelWithHeldRequest(world);
+             Submission& request = world.submission("calling its channel from its start notification");
+             request.onNotify = [&world, &request](int event) {
+                 // Only a notification that began before the delete may still use the channel.
+                 if (event != ChannelEventStarted || world.deleteBegan != 0)
+                     return;
+                 KelmOstrel::NetChannel* channel = request.notifyingChannel;
+                 channel->Abort();
+                 double done = 0, total = 0;
+                 channel->GetProgress(done, total);
+                 std::string operation, first, second;
+                 channel->GetCurrentOperation(operation, first, second);
+             };
+             world.submit(request, true);
+             world.deleteChannel();
+             held.proceed->open();
+         }},
         {"delete-from-a-final-notification-after-handing-over",
          [](ScenarioWorld& world) {
              Submission& next = handOverFromAFinalNotification(world, "next, handed over before the delete",
@@ -333,6 +352,7 @@ const std::vector<ScenarioPlan>& scenarioPlans()
         {"delete-while-idle", 3, 2, 20000, 0, {}},
         {"delete-while-running", 3, 2, 20000, 300, {}},
         {"delete-while-caller-waits", 2, 1, 20000, 300, {}},
+        {"delete-while-a-notification-calls-the-channel", 3, 2, 20000, 300, {}},
         {"delete-from-a-final-notification-after-handing-over", 3, 2, 20000, 0, {}},
         {"unload-after-delete", 3, 2, 20000, 300, {}},
         {"unload-after-deleting-two-channels", 1, 1, 20000, 1000, {}},

@@ -99,13 +99,18 @@ namespace KelmOstrel {
 /// the outstanding request and returns without waiting for it to end: that request still
 /// ends (ABORTED) with its final notification, and its listener and streams are still used
 /// until then, while the channel pointer passed to Notify then no longer names a live object.
-/// A waiting call on another thread returns with ABORTED. A request handed over from a final
-/// notification that then deletes the channel never runs: its listener hears
-/// ChannelEventStarted and ChannelEventFailed (ABORTED), as of any request. The module may
-/// be unloaded at once: on Windows every worker holds the module until it has ended, so
-/// FreeLibrary returns at once; elsewhere dlclose waits for the workers of deleted channels
-/// to end (for as long as a listener or stream of the host keeps one), and the end of the
-/// process waits for them up to ten seconds.
+/// A waiting call on another thread returns with ABORTED. A notification that is already
+/// running when another thread calls `delete` may go on calling the channel: `delete` waits
+/// for it to return (as other threads' calls do, see NetChannelListener::Notify) before it
+/// takes the object apart. Other host code that the worker runs once `delete` has been
+/// called (a notification that begins after it, the aborted request's stream code) must
+/// not use the channel. A request handed over from a final notification that then deletes
+/// the channel never runs: its listener hears ChannelEventStarted and ChannelEventFailed
+/// (ABORTED), as of any request. The module may be unloaded at once: on Windows every
+/// worker holds the module until it has ended, so FreeLibrary returns at once; elsewhere
+/// dlclose waits for the workers of deleted channels to end (for as long as a listener or
+/// stream of the host keeps one), and the end of the process waits for them up to ten
+/// seconds.
 class NetChannel {
 public:
     virtual ~NetChannel() {}

@@ -33,8 +33,10 @@ public:
     /// here for another thread's call on the channel may never end.
     ///
     /// An exception thrown from here is dropped: it changes neither the request's outcome
-    /// nor the worker. `channel` no longer names a live object in a notification that comes
-    /// after the channel was deleted.
+    /// nor the worker. `channel` no longer names a live object in a notification that begins
+    /// after `delete` was called on it, nor here after this notification deleted it; one that
+    /// was already running when another thread called `delete` may go on using it, since
+    /// `delete` waits for it to return.
     virtual void Notify(NetChannel* channel, int event) = 0;
     virtual ~NetChannelListener() {}
 };
