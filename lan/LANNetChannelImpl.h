@@ -11,6 +11,9 @@ namespace KelmOstrel {
 // The channel object that createNetChannel hands to the host: the delegator, which builds
 // its processor and forwards every call to it.
 class LANNetChannelImpl final : public RequestDelegator<LANNetChannel, LANNetChannelProcessor> {
+public:
+    // Before the delegator's destructor: see ShutdownProcessor.
+    ~LANNetChannelImpl() override { ShutdownProcessor(); }
 };
 
 } // namespace KelmOstrel

@@ -24,6 +24,11 @@ namespace KelmOstrel {
 //
 // The processor belongs to its worker thread from its construction on: the destructor only
 // tells it to end.
+//
+// The most-derived class tells it first, with ShutdownProcessor in its own destructor: that
+// waits for a notification that is running on the worker, which may still call this
+// object's direct operations through the host's pointer, to return before any base
+// destructor begins and rewrites the object's virtual table under it.
 template <class Interface, class Processor>
 class RequestDelegator : public Interface {
 public:
@@ -58,7 +63,8 @@ public:
     using GetPropertiesRequest = Kind<RequestNames::GetProperties, &Interface::GetProperties, none, none, PropertyList&>;
 
     RequestDelegator() : processor(new Processor(this)) {}
-    ~RequestDelegator() override { processor->Shutdown(); }
+    // For a most-derived class that did not shut the processor down itself.
+    ~RequestDelegator() override { ShutdownProcessor(); }
     RequestDelegator(const RequestDelegator&) = delete;
     RequestDelegator& operator=(const RequestDelegator&) = delete;
 
@@ -168,6 +174,17 @@ public:
     }
 
 protected:
+    // Aborts the current request and tells the worker to end, once. Returns without waiting
+    // for the request, but only once a notification running on the worker has returned
+    // (unless that notification is the caller).
+    void ShutdownProcessor()
+    {
+        if (processorShutDown)
+            return;
+        processor->Shutdown();
+        processorShutDown = true;
+    }
+
     Processor* processor;
 
 private:
@@ -180,6 +197,9 @@ private:
             new RequestKind(listener, asynchronous, std::forward<Arguments>(arguments)...));
         SubmitRequest(std::move(request), asynchronous);
     }
+
+    // Written by the destroying thread only, after the last notification it waited for.
+    bool processorShutDown = false;
 };
 
 } // namespace KelmOstrel

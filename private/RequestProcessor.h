@@ -342,17 +342,21 @@ private:
         monitor.Signal();
     }
 
+    // Runs every request handed over, also one handed over while the channel is being
+    // destroyed, and ends once told to and no host thread is left inside the engine.
     void WorkerLoop()
     {
         monitor.Lock();
         for (;;) {
             while (!monitor.quit && !currentRequest)
                 monitor.Wait();
-            if (monitor.quit)
+            if (currentRequest)
+                runCurrentRequest();
+            else if (callersInside > 0)
+                monitor.Wait();
+            else
                 break;
-            runCurrentRequest();
         }
-        endAtQuit();
         monitor.Unlock();
         delete this;
     }
@@ -364,6 +368,10 @@ private:
         progressTotal = -1.0;
         state = RequestStateRunning;
         NotifyListener(ChannelEventStarted);
+        // A request handed over while the channel is being destroyed starts as every request
+        // does, and its listener hears of it; it ends as aborted without running.
+        if (monitor.quit)
+            state = RequestStateAborted;
         // Cleared with the lock held so that every reader sees a whole outcome.
         hasError = false;
         RequestType* request = currentRequest.get();
@@ -429,24 +437,6 @@ private:
         }
         monitor.Signal();
         finished.reset();
-    }
-
-    // A request handed over while the channel was being destroyed is never run: it ends as
-    // aborted, with its final notification, and no waiting host thread is left behind.
-    void endAtQuit()
-    {
-        for (;;) {
-            if (currentRequest) {
-                state = RequestStateAborted;
-                lastError = engineError<Exception>(ABORTED, __FILE__, __LINE__);
-                hasError = true;
-                finishRequest(currentRequest.get());
-            } else if (callersInside > 0) {
-                monitor.Wait();
-            } else {
-                return;
-            }
-        }
     }
 
     NetChannel* owner;

@@ -2,7 +2,9 @@
 
 #include "EngineFixture.h"
 
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace KelmOstrel;
 using namespace OstrelTest;
@@ -67,8 +69,8 @@ TEST_F(DestructionTest, WaitingCallerOfARunningRequestIsReleasedWithAborted)
 }
 
 // A request handed over while the channel is being destroyed (here from the final
-// notification of the aborted one) is never run, yet ends once, as aborted.
-TEST_F(DestructionTest, RequestHandedOverDuringDestructionEndsAbortedWithoutRunning)
+// notification of the aborted one) is never run, yet starts and ends once, as aborted.
+TEST_F(DestructionTest, RequestHandedOverDuringDestructionStartsAndEndsAbortedWithoutRunning)
 {
     Latch running, release;
     processor->script = [&](ScriptedProcessor&, const std::string& operation) {
@@ -101,9 +103,48 @@ TEST_F(DestructionTest, RequestHandedOverDuringDestructionEndsAbortedWithoutRunn
     destroyChannel();
     release.open();
     ASSERT_TRUE(processorDestroyed.wait());
-    EXPECT_EQ(late.eventKinds(), events({ChannelEventFailed}));
+    EXPECT_EQ(late.eventKinds(), events({ChannelEventStarted, ChannelEventFailed}));
     EXPECT_EQ(lateStoredCategory, ABORTED);
     EXPECT_TRUE(properties.empty()) << "GetProperties ran";
+}
+
+// The host hands the next request over from a final notification and deletes the channel
+// right there: the next one is heard of as every request is, and never runs.
+TEST_F(DestructionTest, RequestHandedOverBeforeADeleteInTheSameNotificationStartsAndEndsAborted)
+{
+    RecordingListener next;
+    std::vector<int> storedCategories;
+    std::vector<std::string> ran;
+    ScriptedProcessor* engine = processor;
+    processor->script = [&](ScriptedProcessor&, const std::string& operation) { ran.push_back(operation); };
+    next.onNotify = [&](NetChannel*, int event) {
+        if (event != ChannelEventFailed)
+            return;
+        try {
+            engine->ThrowLastError();
+        } catch (const OstrelException& error) {
+            storedCategories.push_back(error.category);
+        }
+    };
+    int refusal = -1;
+    ScriptedChannel* doomed = channel;
+    channel = nullptr;
+    listener.onNotify = [&](NetChannel*, int event) {
+        if (event != ChannelEventSucceeded)
+            return;
+        try {
+            doomed->MkDir(Kelm::URI("file:///site/next"), &next, true);
+        } catch (const OstrelException& error) {
+            refusal = error.category;
+        }
+        delete doomed;
+    };
+    doomed->MkDir(Kelm::URI("file:///site/first"), &listener, true);
+    ASSERT_TRUE(processorDestroyed.wait());
+    EXPECT_EQ(refusal, -1);
+    EXPECT_EQ(next.eventKinds(), events({ChannelEventStarted, ChannelEventFailed}));
+    EXPECT_EQ(storedCategories, std::vector<int>{ABORTED});
+    EXPECT_EQ(ran, std::vector<std::string>{"MkDir"}) << "the next request ran";
 }
 
 TEST_F(DestructionTest, DestroyingTheChannelFromItsListenerDoesNotHang)

@@ -6,6 +6,8 @@
 
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 using namespace KelmOstrel;
 using namespace OstrelTest;
@@ -44,6 +46,25 @@ TEST_F(OutcomeTest, AnyOtherForeignExceptionEndsWithUnknownErrorAndNoText)
         EXPECT_EQ(error.systemMessage, "") << failure.first;
         EXPECT_EQ(error.message, "") << failure.first;
     }
+}
+
+// What the worker makes of a foreign exception is a failure of the engine's own and names
+// where it was made; an operation's own failure names nothing.
+TEST_F(OutcomeTest, OnlyTheEnginesOwnRecordsNameTheirSourceFile)
+{
+    const std::pair<const char*, std::function<void()>> foreign[] = {
+        {"bad_alloc", [] { throw std::bad_alloc(); }},
+        {"runtime_error", [] { throw std::runtime_error("lost"); }},
+    };
+    for (const auto& failure : foreign) {
+        OstrelException error = outcomeOf(failure.second);
+        ASSERT_NE(error.sourceFile, nullptr) << failure.first;
+        EXPECT_NE(std::string(error.sourceFile).find("RequestProcessor.h"), std::string::npos) << error.sourceFile;
+        EXPECT_GT(error.sourceLine, 0) << failure.first;
+    }
+    OstrelException own = outcomeOf([] { raiseWin32Error(5, Kelm::URI("file:///site/a"), "", kNoCategoryOverride); });
+    EXPECT_EQ(own.sourceFile, nullptr);
+    EXPECT_EQ(own.sourceLine, 0);
 }
 
 TEST_F(OutcomeTest, OperationsOwnErrorReachesTheWaitingCallerUnchanged)

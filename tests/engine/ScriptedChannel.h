@@ -166,9 +166,11 @@ private:
     }
 };
 
-// The channel object over the scripted processor, as a host sees it.
+// The channel object over the scripted processor, as a host sees it; as the module's own, it
+// shuts its processor down before the delegator's destructor runs.
 class ScriptedChannel : public KelmOstrel::RequestDelegator<KelmOstrel::LANNetChannel, ScriptedProcessor> {
 public:
+    ~ScriptedChannel() override { ShutdownProcessor(); }
     ScriptedProcessor& scripted() { return *processor; }
 };
 

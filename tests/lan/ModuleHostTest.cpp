@@ -3,6 +3,7 @@
 // thrown inside the module.
 
 #include "BlockingOutput.h"
+#include "DirectCalls.h"
 #include "ModuleLoader.h"
 #include "support/CaughtError.h"
 #include "support/Latch.h"
@@ -14,7 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 using KelmOstrel::ErrorCategory;
@@ -319,6 +323,59 @@ TEST_F(ModuleChannel, RequestsAreBusyWhileOneIsOutstanding)
     destination.release.open();
     ASSERT_TRUE(listener.waitForFinal());
     EXPECT_EQ(listener.eventKinds().back(), KelmOstrel::ChannelEventSucceeded);
+}
+
+// A host stream whose first write runs `onFirstWrite`, on the worker, inside the transfer.
+class CallingOutput : public std::ostream {
+public:
+    explicit CallingOutput(std::function<void()> onFirstWrite) : std::ostream(&buffer), buffer(std::move(onFirstWrite))
+    {
+    }
+
+private:
+    class Buffer : public std::streambuf {
+    public:
+        explicit Buffer(std::function<void()> onFirstWrite) : onFirstWrite(std::move(onFirstWrite)) {}
+
+    protected:
+        std::streamsize xsputn(const char*, std::streamsize count) override
+        {
+            if (onFirstWrite)
+                std::exchange(onFirstWrite, nullptr)();
+            return count;
+        }
+
+    private:
+        std::function<void()> onFirstWrite;
+    };
+
+    Buffer buffer;
+};
+
+// The worker runs the host's stream code without holding the channel's lock, and must not
+// wait for it there: the four operations that need the lock are BUSY, the others answer.
+TEST_F(ModuleChannel, DirectOperationsFromTheHostsStreamCodeAreBusyWhereTheyNeedTheLock)
+{
+    channel->OpenConnection(folder.uri());
+    std::vector<std::pair<std::string, std::string>> outcomes;
+    CallingOutput destination([&] {
+        for (const OstrelTest::DirectCall& direct : OstrelTest::kDirectCalls) {
+            try {
+                direct.call(*channel);
+                outcomes.emplace_back(direct.name, "answered");
+            } catch (const OstrelException& e) {
+                outcomes.emplace_back(direct.name, KelmOstrel::errorCategoryName(e.category));
+            }
+        }
+    });
+    channel->GetData(Kelm::URI("file.txt"), destination);
+    EXPECT_EQ(outcomes, (std::vector<std::pair<std::string, std::string>>{{"Abort", "BUSY"},
+                                                                          {"ThrowLastError", "answered"},
+                                                                          {"GetDisplayLocation", "answered"},
+                                                                          {"GetProtocolName", "answered"},
+                                                                          {"GetCurrentOperation", "BUSY"},
+                                                                          {"GetProgress", "BUSY"},
+                                                                          {"GetStatusMessage", "BUSY"}}));
 }
 
 TEST_F(ModuleChannel, WaitingCallFromAFinalNotificationIsAnInvalidArgument)

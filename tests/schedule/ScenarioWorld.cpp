@@ -16,10 +16,39 @@ ScenarioWorld* activeWorld = nullptr;
 
 ObservedProcessor::~ObservedProcessor() { ++activeWorld->processorsDestroyed; }
 
-void Submission::Notify(KelmOstrel::NetChannel*, int event)
+ObservedChannel::BaseTeardown::~BaseTeardown() { activeWorld->baseTeardownBegins(channel.processor); }
+
+namespace {
+
+// Marks a submission's notification as running for as long as it runs.
+class Notifying {
+public:
+    Notifying(Submission& request, KelmOstrel::NetChannel* channel, long since) : request(request)
+    {
+        request.notifyingChannel = channel;
+        request.notifyingSince = since;
+        request.notifyingThread = kelm_pthread_self();
+    }
+    ~Notifying()
+    {
+        request.notifyingChannel = nullptr;
+        request.notifyingSince = 0;
+        request.notifyingThread = 0;
+    }
+    Notifying(const Notifying&) = delete;
+    Notifying& operator=(const Notifying&) = delete;
+
+private:
+    Submission& request;
+};
+
+} // namespace
+
+void Submission::Notify(KelmOstrel::NetChannel* channel, int event)
 {
     ScenarioWorld& world = *activeWorld;
     Notification notification{event, ++world.sequence, 0};
+    Notifying notifying(*this, channel, notification.sequence);
     if (event == ChannelEventFailed) {
         // The processor is alive during every notification; the channel may already be deleted.
         try {
@@ -78,10 +107,8 @@ std::string checkSubmission(const Submission& request)
     if (finals != 1)
         return name + std::to_string(finals) + " final notifications";
     const Notification& last = seen.back();
-    // The channel's destruction ends a request it never ran with ABORTED, and with no start.
-    if (starts == 0 && !(last.event == ChannelEventFailed && last.category == KelmOstrel::ABORTED))
-        return name + "finished without a start, and not as aborted";
-    if (starts > 1)
+    // Also a request that the channel's destruction ends before it ran.
+    if (starts != 1)
         return name + std::to_string(starts) + " start notifications";
     if (request.waiting) {
         if (request.returnSequence < last.sequence)
@@ -135,6 +162,17 @@ std::string ScenarioWorld::check() const
     if (!violations.empty())
         return violations.front();
     return std::string();
+}
+
+void ScenarioWorld::baseTeardownBegins(const ObservedProcessor* of)
+{
+    for (const auto& request : submissions) {
+        if (request->processor == of && request->notifyingSince != 0 && request->notifyingSince < deleteBegan &&
+            request->notifyingThread != kelm_pthread_self())
+            violations.push_back("request '" + request->label +
+                                 "': the channel's bases were torn down while a notification that was running "
+                                 "when the delete began had not returned");
+    }
 }
 
 bool endedWith(const Submission& request, int event, int category)

@@ -26,9 +26,21 @@ protected:
     ~ObservedProcessor() override;
 };
 
+// The channel object, shutting its processor down first as the module's own does, and telling
+// the scenario where the teardown of its bases begins.
 class ObservedChannel : public KelmOstrel::RequestDelegator<KelmOstrel::LANNetChannel, ObservedProcessor> {
 public:
+    ~ObservedChannel() override { ShutdownProcessor(); }
     ObservedProcessor& observed() { return *processor; }
+
+private:
+    // The last member, so destroyed after this class's destructor and right before the
+    // delegator's.
+    struct BaseTeardown {
+        ObservedChannel& channel;
+        ~BaseTeardown();
+    };
+    BaseTeardown baseTeardown{*this};
 };
 
 struct Notification {
@@ -45,6 +57,11 @@ struct Submission : public KelmOstrel::NetChannelListener {
 
     std::string label;
     ObservedProcessor* processor = nullptr; // of the channel it was handed to
+    // While a notification runs: the channel it was given, the sequence at its start and its
+    // thread; otherwise null and 0.
+    KelmOstrel::NetChannel* notifyingChannel = nullptr;
+    long notifyingSince = 0;
+    kelm_pthread_t notifyingThread = 0;
     bool waiting = false;
     bool returned = false;
     bool threw = false;
@@ -66,6 +83,7 @@ struct ScenarioWorld {
     int processorsDestroyed = 0;
     ObservedChannel* channel = nullptr;
     ObservedProcessor* processor = nullptr;
+    long deleteBegan = 0; // the sequence when deleteChannel began, 0 before
     std::vector<std::unique_ptr<Submission>> submissions;
     std::set<std::string> outcomes;
     std::vector<std::string> violations;
@@ -80,6 +98,7 @@ struct ScenarioWorld {
     }
     void deleteChannel()
     {
+        deleteBegan = ++sequence;
         delete channel;
         channel = nullptr;
     }
@@ -112,6 +131,10 @@ struct ScenarioWorld {
             violations.push_back(what);
     }
     void outcome(const std::string& name) { outcomes.insert(name); }
+    // A notification that was running when the host began to delete the channel may still
+    // call the channel through its pointer: the bases' teardown must wait for it to return
+    // (the deleting notification itself excepted).
+    void baseTeardownBegins(const ObservedProcessor* of);
 
     // The first property that failed on this execution, empty when all held.
     std::string check() const;

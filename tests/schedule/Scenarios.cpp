@@ -77,6 +77,27 @@ HeldRequest makeChannelWithHeldRequest(ScenarioWorld& world)
     return held;
 }
 
+// A channel whose first, asynchronous request hands the next one over from its final
+// notification and then does `andThen` there; returns the next one once it has ended.
+Submission& handOverFromAFinalNotification(ScenarioWorld& world, const char* label,
+                                           std::function<void()> andThen = {})
+{
+    world.makeChannel(reportsProgress);
+    Submission& first = world.submission("first, asynchronous");
+    Submission& next = world.submission(label);
+    auto ended = openedByFinalNotification(next);
+    first.onNotify = [&world, &next, andThen](int event) {
+        if (!isFinal(event))
+            return;
+        world.submit(next, true);
+        if (andThen)
+            andThen();
+    };
+    world.submit(first, true);
+    ended->wait();
+    return next;
+}
+
 typedef std::function<void(ScenarioWorld&)> ScenarioBody;
 
 const std::map<std::string, ScenarioBody>& scenarioBodies()
@@ -179,16 +200,7 @@ const std::map<std::string, ScenarioBody>& scenarioBodies()
          }},
         {"submit-from-final-notification",
          [](ScenarioWorld& world) {
-             world.makeChannel(reportsProgress);
-             Submission& first = world.submission("first, asynchronous");
-             Submission& next = world.submission("next, from the final notification");
-             auto ended = openedByFinalNotification(next);
-             first.onNotify = [&world, &next](int event) {
-                 if (isFinal(event))
-                     world.submit(next, true);
-             };
-             world.submit(first, true);
-             ended->wait();
+             Submission& next = handOverFromAFinalNotification(world, "next, from the final notification");
              world.require(endedWith(next, ChannelEventSucceeded),
                            "a request handed over from a final notification did not succeed");
              world.deleteChannel();
@@ -262,6 +274,32 @@ const std::map<std::string, ScenarioBody>& scenarioBodies()
              world.require(endedWith(request, ChannelEventFailed, KelmOstrel::ABORTED),
                            "a request running when its channel was deleted did not end as aborted");
          }},
+        {"delete-while-a-notification-calls-the-channel",
+         [](ScenarioWorld& world) {
+             const HeldRequest held = makeChannelWithHeldRequest(world);
+             Submission& request = world.submission("calling its channel from its start notification");
+             request.onNotify = [&world, &request](int event) {
+                 // Only a notification that began before the delete may still use the channel.
+                 if (event != ChannelEventStarted || world.deleteBegan != 0)
+                     return;
+                 KelmOstrel::NetChannel* channel = request.notifyingChannel;
+                 channel->Abort();
+                 double done = 0, total = 0;
+                 channel->GetProgress(done, total);
+                 std::string operation, first, second;
+                 channel->GetCurrentOperation(operation, first, second);
+             };
+             world.submit(request, true);
+             world.deleteChannel();
+             held.proceed->open();
+         }},
+        {"delete-from-a-final-notification-after-handing-over",
+         [](ScenarioWorld& world) {
+             Submission& next = handOverFromAFinalNotification(world, "next, handed over before the delete",
+                                                               [&world] { world.deleteChannel(); });
+             world.require(endedWith(next, ChannelEventFailed, KelmOstrel::ABORTED),
+                           "a request handed over right before its channel was deleted did not end as aborted");
+         }},
         {"unload-after-delete",
          [](ScenarioWorld& world) {
              world.makeChannel(reportsProgress);
@@ -314,6 +352,8 @@ const std::vector<ScenarioPlan>& scenarioPlans()
         {"delete-while-idle", 3, 2, 20000, 0, {}},
         {"delete-while-running", 3, 2, 20000, 300, {}},
         {"delete-while-caller-waits", 2, 1, 20000, 300, {}},
+        {"delete-while-a-notification-calls-the-channel", 3, 2, 20000, 300, {}},
+        {"delete-from-a-final-notification-after-handing-over", 3, 2, 20000, 0, {}},
         {"unload-after-delete", 3, 2, 20000, 300, {}},
         {"unload-after-deleting-two-channels", 1, 1, 20000, 1000, {}},
     };

@@ -3,6 +3,23 @@
 
 #include <cstdint>
 
+// Winsock (which <windows.h> includes unless WIN32_LEAN_AND_MEAN is defined, and <winsock2.h>)
+// and POSIX's <netdb.h> define HOST_NOT_FOUND as a macro of their own. This header sets it
+// aside while it declares the category and puts it back afterwards, so it compiles after
+// those headers and leaves the host's macro as it was. Where the macro is defined, a host
+// names the category by taking the macro out of the way for the line that uses it:
+//
+//     #pragma push_macro("HOST_NOT_FOUND")
+//     #undef HOST_NOT_FOUND
+//     if (error.category == KelmOstrel::HOST_NOT_FOUND) ...
+//     #pragma pop_macro("HOST_NOT_FOUND")
+//
+// or, when it does not need the system's value under that name, with `#undef HOST_NOT_FOUND`
+// after its system headers (Winsock also names it WSAHOST_NOT_FOUND). Both pragmas are
+// understood by GCC, Clang and MSVC.
+#pragma push_macro("HOST_NOT_FOUND")
+#undef HOST_NOT_FOUND
+
 namespace KelmOstrel {
 
 /// What kind of failure an OstrelException reports. The numbers are shared with hosts and
@@ -68,5 +85,7 @@ inline const char* errorCategoryName(std::int32_t category)
 }
 
 } // namespace KelmOstrel
+
+#pragma pop_macro("HOST_NOT_FOUND")
 
 #endif

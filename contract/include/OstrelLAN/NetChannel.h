@@ -29,7 +29,11 @@ namespace KelmOstrel {
 /// Every channel has a worker thread of its own. The *request operations* (OpenConnection
 /// to GetProperties) run there, one at a time; the *direct operations* (Abort to
 /// GetStatusMessage) answer on the calling thread, from any thread, also while a request
-/// runs and from inside NetChannelListener::Notify.
+/// runs and from inside NetChannelListener::Notify. One place is different: the host's
+/// stream code, which the worker runs while GetData or PutData transfers. There the worker
+/// does not hold the channel's lock and cannot wait for it, so Abort, GetCurrentOperation,
+/// GetProgress and GetStatusMessage throw BUSY, as every request operation does;
+/// ThrowLastError, GetDisplayLocation and GetProtocolName answer.
 ///
 /// \par Waiting and asynchronous calls
 /// Every request operation takes a listener (may be null) and a flag:
@@ -95,22 +99,31 @@ namespace KelmOstrel {
 /// the outstanding request and returns without waiting for it to end: that request still
 /// ends (ABORTED) with its final notification, and its listener and streams are still used
 /// until then, while the channel pointer passed to Notify then no longer names a live object.
-/// A waiting call on another thread returns with ABORTED. The module may be unloaded at
-/// once: on Windows every worker holds the module until it has ended, so FreeLibrary returns
-/// at once; elsewhere dlclose waits for the workers of deleted channels to end (for as long
-/// as a listener or stream of the host keeps one), and the end of the process waits for them
-/// up to ten seconds.
+/// A waiting call on another thread returns with ABORTED. A notification that is already
+/// running when another thread calls `delete` may go on calling the channel: `delete` waits
+/// for it to return (as other threads' calls do, see NetChannelListener::Notify) before it
+/// takes the object apart. Other host code that the worker runs once `delete` has been
+/// called (a notification that begins after it, the aborted request's stream code) must
+/// not use the channel. A request handed over from a final notification that then deletes
+/// the channel never runs: its listener hears ChannelEventStarted and ChannelEventFailed
+/// (ABORTED), as of any request. The module may be unloaded at once: on Windows every
+/// worker holds the module until it has ended, so FreeLibrary returns at once; elsewhere
+/// dlclose waits for the workers of deleted channels to end (for as long as a listener or
+/// stream of the host keeps one), and the end of the process waits for them up to ten
+/// seconds.
 class NetChannel {
 public:
     virtual ~NetChannel() {}
 
     // ---- Direct operations: on the calling thread, from any thread and from Notify ----
+    // ---- (but see Threads for the host's stream code) ----
 
     /// Asks the outstanding request to end with ABORTED; returns at once when there is none.
     /// A request handed over but not yet started is first waited for until the worker starts
     /// it; the request itself is not waited for. It sees the abort at its next progress report or, at the
     /// latest, at its end. From inside Notify it marks the current request, without waiting.
-    /// It refuses nothing.
+    /// It refuses nothing, but from the host's stream code during a transfer (BUSY, see
+    /// Threads above).
     virtual void Abort() = 0;
 
     /// Throws again the failure of the last request, until the next request starts; does

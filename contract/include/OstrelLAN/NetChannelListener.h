@@ -6,8 +6,9 @@ namespace KelmOstrel {
 class NetChannel;
 
 /// What a listener hears of one request, in this order: Started, any number of Progress,
-/// then exactly one of Succeeded or Failed. A request refused before it was handed over
-/// (BUSY, NOT_CONNECTED, ...) is heard of not at all.
+/// then exactly one of Succeeded or Failed; also of a request that deleting the channel ends
+/// before it ran (Started, then Failed with ABORTED). A request refused before it was handed
+/// over (BUSY, NOT_CONNECTED, ...) is heard of not at all.
 enum ChannelEvent : int {
     ChannelEventStarted = 0,   ///< the worker took the request and is about to run it
     ChannelEventSucceeded = 1, ///< the request finished without error
@@ -32,8 +33,10 @@ public:
     /// here for another thread's call on the channel may never end.
     ///
     /// An exception thrown from here is dropped: it changes neither the request's outcome
-    /// nor the worker. `channel` no longer names a live object in a notification that comes
-    /// after the channel was deleted.
+    /// nor the worker. `channel` no longer names a live object in a notification that begins
+    /// after `delete` was called on it, nor here after this notification deleted it; one that
+    /// was already running when another thread called `delete` may go on using it, since
+    /// `delete` waits for it to return.
     virtual void Notify(NetChannel* channel, int event) = 0;
     virtual ~NetChannelListener() {}
 };
