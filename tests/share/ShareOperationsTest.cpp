@@ -23,21 +23,6 @@ using namespace KelmOstrel;
 namespace OstrelTest {
 namespace {
 
-// 2000-01-01 00:00 UTC as a Windows file time, and as the file clock of the server's folder.
-constexpr std::int64_t kFileTime2000 = 125911584000000000LL;
-constexpr std::int64_t kUnixSeconds2000 = 946684800;
-
-std::filesystem::file_time_type fileClockAt(std::int64_t unixSeconds, std::chrono::milliseconds fraction)
-{
-    using namespace std::chrono;
-    const auto sinceEpoch = seconds(unixSeconds) + fraction;
-    // The file clock's epoch differs between libraries; take it from the system clock.
-    const auto systemNow = system_clock::now();
-    const auto fileNow = std::filesystem::file_time_type::clock::now();
-    return fileNow + duration_cast<std::filesystem::file_time_type::duration>(
-                         system_clock::time_point(duration_cast<system_clock::duration>(sinceEpoch)) - systemNow);
-}
-
 std::set<std::string> listedNames(NetChannel& channel)
 {
     DirListing entries;
