@@ -6,10 +6,15 @@
 // wildcards finds that one entry. A link is reported as itself, as Windows reports a
 // symbolic link (see LinkHandling::Itself), with IO_REPARSE_TAG_SYMLINK as its reparse
 // tag; dangling and looping links are listed like any entry. An entry that
-// vanishes before its status is read is skipped; one whose status cannot be read is listed
-// with what its directory entry tells. A name of MAX_PATH units or more cannot be handed
-// out: that entry fails with ERROR_FILENAME_EXCED_RANGE and the search goes on after it
-// (POSIX names have at most 255 bytes, so this takes a file system that allows more).
+// vanishes before its status is read is skipped. Windows reads names, sizes and times from
+// the directory itself; here each entry's status is read on its own, so an entry whose
+// status cannot be read for another reason (no search permission, a server that stalled or
+// died) ends the search with that code: an entry is handed out with the system's values or
+// not at all, and on a failing share the search ends at the first entry the mount cannot
+// answer for instead of waiting out the mount's timeout once per entry. A name of MAX_PATH
+// units or more cannot be handed out: that entry fails with ERROR_FILENAME_EXCED_RANGE and
+// the search goes on after it (POSIX names have at most 255 bytes, so this takes a file
+// system that allows more).
 #include "ErrorTranslation.h"
 #include "FileStatus.h"
 #include "Handles.h"
@@ -36,6 +41,8 @@ struct Search : HandleObject {
     std::wstring namePattern;
     int dotEntriesLeft = 0;
     bool finished = false;
+    // What every call gives once the search has finished: its end, or the failure that ended it.
+    DWORD finishedWith = ERROR_NO_MORE_FILES;
 };
 
 Search* searchOf(HANDLE handle)
@@ -107,23 +114,36 @@ bool fillFindData(const std::wstring& name, const FileStatus& status, WIN32_FIND
     return true;
 }
 
-void readEntryStatus(int directoryFd, const char* name, bool looksLikeDirectory, FileStatus& status, bool& vanished)
+enum class NextEntry { Found, End, Failed };
+
+// 0, or the errno of reading the status of the entry `name` of the searched directory.
+// "." is the directory itself, read through the open directory: no search permission needed.
+int readEntryStatus(int directoryFd, const char* name, FileStatus& status)
 {
     const bool hiddenName = isHiddenName(name);
-    vanished = false;
-    const int statusError =
-        readPathStatus(directoryFd, name, LinkHandling::Itself, hiddenName, status);
-    if (statusError == 0)
-        return;
-    if (statusError == ENOENT) {
-        vanished = true;
-        return;
-    }
-    status = FileStatus();
-    status.attributes = attributesOfUnreadableEntry(looksLikeDirectory, hiddenName);
+    if (std::strcmp(name, ".") == 0)
+        return readOpenFileStatus(directoryFd, hiddenName, status);
+    return readPathStatus(directoryFd, name, LinkHandling::Itself, hiddenName, status);
 }
 
-enum class NextEntry { Found, End, Failed };
+enum class EntryOutcome { Found, Vanished, Failed };
+
+// A status that cannot be read fails the entry and ends the search with its code; a name
+// too long fails the entry alone.
+EntryOutcome entryFromStatus(Search& search, int directoryFd, const char* name, const std::wstring& win32Name,
+                             WIN32_FIND_DATAW& data)
+{
+    FileStatus status;
+    if (const int statusError = readEntryStatus(directoryFd, name, status)) {
+        if (statusError == ENOENT)
+            return EntryOutcome::Vanished;
+        failFromErrno(statusError);
+        search.finished = true;
+        search.finishedWith = GetLastError();
+        return EntryOutcome::Failed;
+    }
+    return fillFindData(win32Name, status, data) ? EntryOutcome::Found : EntryOutcome::Failed;
+}
 
 NextEntry nextEntry(Search& search, WIN32_FIND_DATAW& data)
 {
@@ -135,12 +155,9 @@ NextEntry nextEntry(Search& search, WIN32_FIND_DATAW& data)
         const std::wstring name = isSelf ? L"." : L"..";
         if (!matchesPattern(search.namePattern, name))
             continue;
-        FileStatus status;
-        bool vanished;
-        readEntryStatus(directoryFd, dotName, true, status, vanished);
-        if (vanished)
-            continue;
-        return fillFindData(name, status, data) ? NextEntry::Found : NextEntry::Failed;
+        const EntryOutcome outcome = entryFromStatus(search, directoryFd, dotName, name, data);
+        if (outcome != EntryOutcome::Vanished)
+            return outcome == EntryOutcome::Found ? NextEntry::Found : NextEntry::Failed;
     }
     for (;;) {
         errno = 0;
@@ -157,12 +174,9 @@ NextEntry nextEntry(Search& search, WIN32_FIND_DATAW& data)
         const std::wstring name = win32Name(entry->d_name);
         if (!matchesPattern(search.namePattern, name))
             continue;
-        FileStatus status;
-        bool vanished;
-        readEntryStatus(directoryFd, entry->d_name, entry->d_type == DT_DIR, status, vanished);
-        if (vanished)
-            continue;
-        return fillFindData(name, status, data) ? NextEntry::Found : NextEntry::Failed;
+        const EntryOutcome outcome = entryFromStatus(search, directoryFd, entry->d_name, name, data);
+        if (outcome != EntryOutcome::Vanished)
+            return outcome == EntryOutcome::Found ? NextEntry::Found : NextEntry::Failed;
     }
 }
 
@@ -287,7 +301,7 @@ BOOL WINAPI FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData)
             break;
         }
     }
-    SetLastError(ERROR_NO_MORE_FILES);
+    SetLastError(search->finishedWith);
     return FALSE;
 }
 

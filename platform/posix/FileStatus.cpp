@@ -109,12 +109,6 @@ int readOpenFileStatus(int fd, bool hiddenName, FileStatus& status)
     return statusOf(fd, "", AT_EMPTY_PATH, hiddenName, status);
 }
 
-DWORD attributesOfUnreadableEntry(bool isDirectory, bool hiddenName)
-{
-    const DWORD attributes = isDirectory ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
-    return hiddenName ? attributes | FILE_ATTRIBUTE_HIDDEN : attributes;
-}
-
 void splitSize(std::uint64_t size, DWORD& high, DWORD& low)
 {
     high = static_cast<DWORD>(size >> 32);

@@ -48,9 +48,6 @@ bool readNamedObjectStatus(const NativePath& path, struct stat& status);
 // Whether following the link at path reaches a directory; false for a dangling link.
 bool linkLeadsToDirectory(int directoryFd, const char* path);
 
-// Attributes of a file whose status cannot be read, from what its directory entry tells.
-DWORD attributesOfUnreadableEntry(bool isDirectory, bool hiddenName);
-
 void splitSize(std::uint64_t size, DWORD& high, DWORD& low);
 
 } // namespace Posix

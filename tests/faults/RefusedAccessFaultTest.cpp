@@ -61,6 +61,16 @@ const RefusedAccessCase kRefusedAccessCases[] = {
          DirListing entries;
          ch.GetDirListing(Kelm::URI("secret"), entries, 1);
      }},
+    {"ListingADirectoryItMayReadButNotSearch", 0755,
+     [](TempFolder& f) {
+         f.makeDirectory("listonly");
+         f.writeFile("listonly/inside.txt", "x");
+         setMode(f, "listonly", 0744);
+     },
+     [](NetChannel& ch, std::ostream&) {
+         DirListing entries;
+         ch.GetDirListing(Kelm::URI("listonly"), entries, 1);
+     }},
     {"ExistenceBehindADirectoryItMayNotSearch", 0755,
      [](TempFolder& f) {
          f.makeDirectory("closed");

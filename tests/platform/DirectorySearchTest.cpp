@@ -1,5 +1,8 @@
 // Directory searches: what they yield, in which order, with which details, and how they end.
 #include "Win32LayerFixture.h"
+#include "support/UnprivilegedChild.h"
+
+#include <Kelm/Transcoder.h>
 
 #include <algorithm>
 #include <set>
@@ -151,6 +154,31 @@ TEST_F(DirectorySearchTest, ReadOnlyEntriesCarryTheAttribute)
     ASSERT_TRUE(result.find(L"rodir"));
     EXPECT_EQ(result.find(L"rodir")->data.dwFileAttributes,
               static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY));
+}
+
+TEST_F(DirectorySearchTest, AnEntryWhoseStatusCannotBeReadEndsTheSearchWithItsCode)
+{
+    // Windows reads each entry's name, size and times from the folder; the Linux layer reads
+    // each entry's status on its own, and a user who may read a folder's names but not reach
+    // its entries gets none of them. Such an entry is never handed out with made-up values:
+    // the search ends, and stays ended, with the code of the refusal.
+    if (const std::optional<std::string> reason = makeListableButNotSearchable(native(""), native("list")))
+        GTEST_SKIP() << *reason;
+    const std::wstring pattern = path("list") + kWin32Separator + L"*";
+    OSTREL_EXPECT_CHILD_PASSED(runAsUnprivilegedUser([&](ChildReport& report) {
+        const SearchResult result = searchAll(pattern);
+        report.expect(result.opened, "the search did not open: code " + std::to_string(result.endCode));
+        std::string handedOut;
+        for (const FoundEntry& entry : result.entries)
+            if (entry.name != L".")
+                handedOut += " " + Kelm::Transcoder::asUTF8(entry.name) + " (size "
+                           + std::to_string(entry.data.nFileSizeLow) + ")";
+        report.expect(handedOut.empty(), "entries whose status could not be read were handed out:" + handedOut);
+        report.expect(result.endCode == ERROR_ACCESS_DENIED,
+                      "the search ended with " + std::to_string(result.endCode) + " instead of ERROR_ACCESS_DENIED");
+        report.expect(result.codeAfterEnd == ERROR_ACCESS_DENIED,
+                      "the next call gave " + std::to_string(result.codeAfterEnd) + " instead of ERROR_ACCESS_DENIED");
+    }));
 }
 
 } // namespace

@@ -77,6 +77,7 @@ SearchResult searchAll(const std::wstring& pattern)
         result.entries.push_back(FoundEntry{data.cFileName, data});
         if (!FindNextFileW(search, &data)) {
             result.endCode = GetLastError();
+            result.codeAfterEnd = FindNextFileW(search, &data) ? NO_ERROR : GetLastError();
             break;
         }
     }

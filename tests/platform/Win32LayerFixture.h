@@ -38,6 +38,12 @@ std::optional<std::filesystem::path> folderOnAnotherFileSystem(const std::filesy
 // The character device that refuses every write as a full disk, or nothing.
 std::optional<std::wstring> fullDevicePath();
 
+// Leaves `folder` (below the test's temporary folder `temp`) readable but not searchable
+// for an unprivileged user, who can then read its names but not reach its entries: why
+// not, where no such folder can be made.
+std::optional<std::string> makeListableButNotSearchable(const std::filesystem::path& temp,
+                                                        const std::filesystem::path& folder);
+
 // A folder with a fixed layout: "file.txt" ("hello"), an empty "dir", "full" holding
 // "inner.txt", and a read-only "readonly.txt".
 class Win32LayerTest : public ::testing::Test {
@@ -63,6 +69,8 @@ struct FoundEntry {
 struct SearchResult {
     bool opened = false;
     DWORD endCode = 0;
+    // What one more FindNextFileW after the end gave.
+    DWORD codeAfterEnd = 0;
     std::vector<FoundEntry> entries;
     const FoundEntry* find(const std::wstring& name) const;
 };

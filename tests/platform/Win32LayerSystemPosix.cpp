@@ -53,4 +53,14 @@ std::optional<std::wstring> fullDevicePath()
     return std::wstring(L"/dev/full");
 }
 
+std::optional<std::string> makeListableButNotSearchable(const std::filesystem::path& temp,
+                                                        const std::filesystem::path& folder)
+{
+    if (::geteuid() != 0)
+        return std::string("an unprivileged user is made by root dropping to nobody; this process is not root");
+    checkSystemCall(::chmod(temp.c_str(), 0755) == 0, "chmod");
+    checkSystemCall(::chmod(folder.c_str(), 0744) == 0, "chmod");
+    return std::nullopt;
+}
+
 } // namespace OstrelTest

@@ -48,4 +48,12 @@ std::optional<std::wstring> fullDevicePath()
     return std::wstring(L"Z:\\dev\\full");
 }
 
+std::optional<std::string> makeListableButNotSearchable(const std::filesystem::path&, const std::filesystem::path&)
+{
+    // Every account may pass through folders (the traverse check is bypassed by default),
+    // and Wine leaves access to the host user, who owns every file here.
+    return std::string("a folder whose names may be read but whose entries may not be reached takes an "
+                       "account that Windows refuses traversal, which this run has not");
+}
+
 } // namespace OstrelTest

@@ -27,8 +27,9 @@ bool runControlScript(const std::string& script, const std::string& action, std:
                              + std::to_string(counter++) + ".status";
     const std::filesystem::path statusSeenHere(Kelm::Transcoder::asUTF16("Z:" + status));
 
-    const std::string commandLine = "bash -c \"bash $0 server $1; echo $? >$2.part; mv $2.part $2\" " + script + " "
-                                  + action + " " + status;
+    // The action's words are the script's arguments after "server".
+    const std::string commandLine = "bash -c \"s=$1; shift; bash $0 server \\\"$@\\\"; echo $? >$s.part; mv $s.part $s\" "
+                                  + script + " " + status + " " + action;
     std::wstring wide = Kelm::Transcoder::asUTF16(commandLine);
     std::vector<wchar_t> writable(wide.begin(), wide.end());
     writable.push_back(L'\0');

@@ -24,9 +24,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <iostream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -81,6 +83,57 @@ private:
     Latch faulted;
     int seen = 0;
 };
+
+// A folder the test filled on the server: what each name's entry must say.
+struct ServedFile {
+    std::int64_t size;
+};
+using ServedFiles = std::map<std::string, ServedFile>;
+
+// `count` files "entry-N.txt", each holding its own name, and "keep.txt" holding "kept",
+// all last written half a second after 2000-01-01 00:00 UTC.
+inline ServedFiles fillWithDatedFiles(const ShareFolder& folder, int count)
+{
+    ServedFiles files;
+    const auto written = fileClockAt(kUnixSeconds2000, milliseconds(500));
+    for (int i = 0; i <= count; ++i) {
+        const std::string name = i == count ? "keep.txt" : "entry-" + std::to_string(i) + ".txt";
+        const std::string content = i == count ? "kept" : name;
+        folder.writeServed(name, content);
+        std::filesystem::last_write_time(folder.served(name), written);
+        files[name] = ServedFile{static_cast<std::int64_t>(content.size())};
+    }
+    return files;
+}
+
+// What is wrong with `entries` as a detailed listing of `files`: a name listed twice or
+// not there, a kind, size or time the server does not hold. Empty when every entry is true.
+inline std::string untrueEntries(const DirListing& entries, const ServedFiles& files)
+{
+    // The server's time; Wine reads the mount's times in whole seconds.
+    constexpr std::int64_t kHalfSecond = 5000000;
+    std::set<std::string> seen;
+    std::ostringstream faults;
+    std::size_t faultCount = 0;
+    for (const DirEntry& entry : entries) {
+        const std::string name = entry.name.GetFilename(true);
+        const auto served = files.find(name);
+        std::string fault;
+        if (!seen.insert(name).second)
+            fault = "listed twice";
+        else if (served == files.end())
+            fault = "not on the server";
+        else if (entry.kind != ENTRY_FILE || entry.size != served->second.size
+                 || std::llabs(entry.modified.GetValue() - (kFileTime2000 + kHalfSecond)) > kHalfSecond)
+            fault = "kind " + std::to_string(entry.kind) + ", size " + std::to_string(entry.size) + ", time "
+                  + std::to_string(entry.modified.GetValue());
+        if (!fault.empty() && ++faultCount <= 5)
+            faults << name << ": " << fault << "\n";
+    }
+    if (faultCount > 5)
+        faults << "... " << faultCount << " untrue entries in all\n";
+    return faults.str();
+}
 
 class ShareFaultTest : public ShareTest {
 protected:

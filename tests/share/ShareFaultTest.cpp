@@ -103,14 +103,10 @@ INSTANTIATE_TEST_SUITE_P(Transfers, KilledServerTransferTest,
 TEST_F(ShareFaultTest, AListingCutByAKilledServerEndsCompleteOrWithAnIoError)
 {
     const int count = 600;
+    const ServedFiles files = fillWithDatedFiles(*folder, count);
     std::set<std::string> expected;
-    for (int i = 0; i < count; ++i) {
-        const std::string name = "entry-" + std::to_string(i) + ".txt";
-        folder->writeServed(name, name);
-        expected.insert(name);
-    }
-    folder->writeServed("keep.txt", "kept");
-    expected.insert("keep.txt");
+    for (const auto& file : files)
+        expected.insert(file.first);
 
     RecordingListener listener;
     FaultPoint point;
@@ -122,6 +118,8 @@ TEST_F(ShareFaultTest, AListingCutByAKilledServerEndsCompleteOrWithAnIoError)
     point.release();
 
     ASSERT_TRUE(endedWithin(listener, kKilledBound)) << "no end within " << kKilledBound.count() << " s";
+    // Complete or cut short, every entry is what the server holds.
+    EXPECT_EQ(untrueEntries(entries, files), "");
     try {
         channel->ThrowLastError();
         // The mount may have read the whole folder before the server died: then the

@@ -23,21 +23,6 @@ using namespace KelmOstrel;
 namespace OstrelTest {
 namespace {
 
-// 2000-01-01 00:00 UTC as a Windows file time, and as the file clock of the server's folder.
-constexpr std::int64_t kFileTime2000 = 125911584000000000LL;
-constexpr std::int64_t kUnixSeconds2000 = 946684800;
-
-std::filesystem::file_time_type fileClockAt(std::int64_t unixSeconds, std::chrono::milliseconds fraction)
-{
-    using namespace std::chrono;
-    const auto sinceEpoch = seconds(unixSeconds) + fraction;
-    // The file clock's epoch differs between libraries; take it from the system clock.
-    const auto systemNow = system_clock::now();
-    const auto fileNow = std::filesystem::file_time_type::clock::now();
-    return fileNow + duration_cast<std::filesystem::file_time_type::duration>(
-                         system_clock::time_point(duration_cast<system_clock::duration>(sinceEpoch)) - systemNow);
-}
-
 std::set<std::string> listedNames(NetChannel& channel)
 {
     DirListing entries;
@@ -371,12 +356,19 @@ TEST_F(ShareOperationsTest, LinksOnTheServerShowAsTheirTargetsOrNotAtAll)
         GTEST_SKIP() << "cannot make links in the server's folder: " << error.message();
     std::filesystem::create_symlink("missing", folder->served("dangling-link"));
     std::filesystem::create_symlink(std::filesystem::temp_directory_path(), folder->served("outside-link"));
+    std::filesystem::create_directory(folder->served("folder"));
+    std::filesystem::create_directory_symlink("folder", folder->served("folder-link"));
 
     if (!onSmb())
         GTEST_SKIP() << "sshfs shows links as links; their semantics are tested on local folders";
     // Samba follows a link inside the share like the file itself and hides dangling links
-    // and links that leave the share: the channel never sees a link here.
-    EXPECT_EQ(listedNames(*channel), (std::set<std::string>{"inside-link", "target.txt"}));
+    // and links that leave the share: the channel never sees a link here, and a link to a
+    // folder is a folder to it (so a walk goes through it).
+    EXPECT_EQ(listedNames(*channel),
+              (std::set<std::string>{"folder", "folder-link", "inside-link", "target.txt"}));
+    bool isDirectory = false;
+    channel->IsDirectory(Kelm::URI("folder-link"), isDirectory);
+    EXPECT_TRUE(isDirectory);
     std::ostringstream out;
     channel->GetData(Kelm::URI("inside-link"), out);
     EXPECT_EQ(out.str(), "target");

@@ -41,6 +41,17 @@ std::filesystem::path linuxFolder(const std::string& linuxPath)
 
 } // namespace
 
+std::filesystem::file_time_type fileClockAt(std::int64_t unixSeconds, std::chrono::milliseconds fraction)
+{
+    using namespace std::chrono;
+    const auto sinceEpoch = seconds(unixSeconds) + fraction;
+    // The file clock's epoch differs between libraries; take it from the system clock.
+    const auto systemNow = system_clock::now();
+    const auto fileNow = std::filesystem::file_time_type::clock::now();
+    return fileNow + duration_cast<std::filesystem::file_time_type::duration>(
+                         system_clock::time_point(duration_cast<system_clock::duration>(sinceEpoch)) - systemNow);
+}
+
 const ShareSite& ShareSite::get()
 {
     static const ShareSite site;

@@ -4,6 +4,7 @@
 #include <Kelm/URI.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -31,7 +32,8 @@ public:
     bool isSmb() const { return kind == "smb"; }
     const std::string& kindName() const { return kind; }
 
-    // Runs `scripts/share server ACTION` (kill, stop, cont, start); false when it failed.
+    // Runs `scripts/share server ACTION` (kill, stop, cont, start, or "stall SECONDS cont"
+    // or "stall SECONDS kill", words separated by spaces); false when it failed.
     bool controlServer(const std::string& action) const;
 
 private:
@@ -45,6 +47,13 @@ private:
     std::string control;
     std::string kind;
 };
+
+// 2000-01-01 00:00 UTC as a Windows file time and in seconds since 1970.
+inline constexpr std::int64_t kFileTime2000 = 125911584000000000LL;
+inline constexpr std::int64_t kUnixSeconds2000 = 946684800;
+
+// A time in seconds since 1970 on the file clock, for times set in the server's folder.
+std::filesystem::file_time_type fileClockAt(std::int64_t unixSeconds, std::chrono::milliseconds fraction);
 
 // Runs the control script and waits for it; false when it failed or outlived `timeout`.
 bool runControlScript(const std::string& script, const std::string& action, std::chrono::seconds timeout);

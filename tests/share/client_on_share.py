@@ -24,6 +24,8 @@ SHARE_KIND = os.environ.get("OSTREL_SHARE_KIND", "")
 ON_SMB = SHARE_KIND == "smb"
 # Where the client reaches the share: the mounted folder, or the UNC location under Wine.
 SHARE_LOCATION = os.environ.get("OSTREL_SHARE_URI" if ON_WINDOWS else "OSTREL_SHARE_PATH", "")
+# The same folder served again without following links (scripts/share's "nolinks" share).
+NOLINKS_LOCATION = os.environ.get("OSTREL_SHARE_NOLINKS_URI" if ON_WINDOWS else "OSTREL_SHARE_NOLINKS_PATH", "")
 SERVED = os.environ.get("OSTREL_SHARE_SERVED", "")
 CONTROL = os.environ.get("OSTREL_SHARE_CONTROL", "")
 MISSING = "no share: OSTREL_SHARE_PATH or OSTREL_SHARE_URI, OSTREL_SHARE_SERVED and OSTREL_SHARE_CONTROL " \
@@ -65,13 +67,14 @@ class ClientOnShareTest(unittest.TestCase):
     def at(self, relative):
         return os.path.join(self.served, relative)
 
-    def cwd(self):
+    def cwd(self, location=SHARE_LOCATION):
         if ON_WINDOWS:
-            return SHARE_LOCATION + self.name + "/"
-        return os.path.join(SHARE_LOCATION, self.name)
+            return location + self.name + "/"
+        return os.path.join(location, self.name)
 
-    def ostrel(self, *args, stdin=None, timeout=TIMEOUT):
-        return support.run_client(CONFIG, "--cwd", self.cwd(), *args, cwd=self.local, input=stdin, timeout=timeout)
+    def ostrel(self, *args, stdin=None, timeout=TIMEOUT, location=SHARE_LOCATION):
+        return support.run_client(CONFIG, "--cwd", self.cwd(location), *args, cwd=self.local, input=stdin,
+                                  timeout=timeout)
 
     def assertSucceeds(self, result):
         self.assertEqual(result.returncode, 0, result.stderr.decode("utf-8", "replace"))
@@ -135,6 +138,66 @@ class ClientOnShareTest(unittest.TestCase):
         self.assertSucceeds(result)
         self.assertFalse(os.path.exists(self.at("tree")))
         self.assertEqual(read(self.at("a.txt")), b"alpha\n")
+
+    def add_links_to_precious_files(self):
+        """tree/sub -> ../precious (a folder) and tree/gold-link -> ../precious/gold.txt, made on
+        the server, beside the tree: links that the client cannot tell from what they lead to."""
+        write(self.at("precious/gold.txt"), b"gold\n")
+        os.symlink("../precious", self.at("tree/sub"))
+        os.symlink("../precious/gold.txt", self.at("tree/gold-link"))
+
+    def test_rm_r_with_the_servers_default_links_removes_what_a_link_to_a_folder_leads_to(self):
+        # Samba's default (follow symlinks = yes) shows a link inside the share as what it
+        # leads to: the client lists tree/sub as a folder, walks into it and removes the
+        # files of precious/, which is outside the tree it was given; the server then
+        # removes the links themselves, and the folder precious/ stays, emptied.
+        if not ON_SMB:
+            self.skipTest("sshfs shows links as links, which rm -r removes without following "
+                          "(tested on local folders)")
+        self.add_links_to_precious_files()
+        listed = self.ostrel("ls", "-l", "tree")
+        self.assertSucceeds(listed)
+        self.assertRegex(listed.stdout.decode(), r"(?m)^folder\b.*\bsub$")
+        result = self.ostrel("rm", "-r", "tree")
+        if ON_WINDOWS and result.returncode == EXIT_DIRECTORY_NOT_EMPTY:
+            # Wine's dropped removals on this share (see test_rm_r_removes_a_tree) can leave
+            # a folder of the tree behind; what it removed went through the link all the same.
+            self.assertIn(b"DIRECTORY_NOT_EMPTY", result.stderr)
+        else:
+            self.assertSucceeds(result)
+            self.assertFalse(os.path.lexists(self.at("tree")))
+        self.assertFalse(os.path.exists(self.at("precious/gold.txt")), "rm -r left the file behind the link")
+        self.assertTrue(os.path.isdir(self.at("precious")))
+        self.assertEqual(read(self.at("a.txt")), b"alpha\n")
+
+    def test_rm_r_on_a_share_that_follows_no_links_touches_nothing_outside_the_tree(self):
+        # With follow symlinks = no the server neither shows nor follows a link: rm -r removes
+        # every file and folder it sees and ends with DIRECTORY_NOT_EMPTY on the folder that
+        # still holds the links; nothing outside the tree, and no link, is touched.
+        if not NOLINKS_LOCATION:
+            self.skipTest("this share has no twin that follows no links (OSTREL_SHARE_NOLINKS_PATH and "
+                          "OSTREL_SHARE_NOLINKS_URI are set by scripts/share for smb only)")
+        self.add_links_to_precious_files()
+        listed = self.ostrel("ls", "tree", location=NOLINKS_LOCATION)
+        self.assertSucceeds(listed)
+        self.assertEqual(listed.stdout.decode().split(), ["deeper", "one.bin"])
+        result = self.ostrel("rm", "-r", "tree", location=NOLINKS_LOCATION)
+        if ON_WINDOWS and result.returncode == 0:
+            # Wine removes a folder as its handle closes and drops the server's refusal
+            # there, as it drops refused file removals on this share (test_rm_r_removes_a_tree):
+            # it reports the folder removed, and the server keeps it with its links.
+            print("note: under Wine rm -r reported the tree removed; the server kept it with its links")
+            self.assertTrue(os.path.isdir(self.at("tree")))
+        else:
+            self.assertEqual(result.returncode, EXIT_DIRECTORY_NOT_EMPTY, result.stderr)
+            self.assertRegex(result.stderr.decode("utf-8", "replace"),
+                             r"^ostrel: DIRECTORY_NOT_EMPTY: Path was: \S*/%s/tree(/deeper)? " % self.name)
+        self.assertEqual(read(self.at("precious/gold.txt")), b"gold\n")
+        self.assertEqual(os.readlink(self.at("tree/sub")), "../precious")
+        self.assertEqual(os.readlink(self.at("tree/gold-link")), "../precious/gold.txt")
+        self.assertEqual(read(self.at("a.txt")), b"alpha\n")
+        if not ON_WINDOWS:
+            self.assertEqual(sorted(os.listdir(self.at("tree"))), ["gold-link", "sub"])
 
     def test_put_cut_by_a_killed_server_fails_and_says_what_is_left(self):
         chunk = random.Random(2).randbytes(1 << 20)
