@@ -49,7 +49,7 @@ bool isSystemNameSpacePath(const std::string& text)
     return (win32 || native) && (text.size() == 3 || isSeparator(text[3]));
 }
 
-std::string localNameKey(const std::string& utf8Name)
+std::string nameFoldKey(const std::string& utf8Name)
 {
     std::wstring name = Kelm::Transcoder::asUTF16(utf8Name);
     // The system drops them from the end of a name: "a." and "a " are "a".
