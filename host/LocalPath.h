@@ -28,6 +28,10 @@ bool isSystemNameSpacePath(const std::string& text);
 // with one key are only candidates: the folder itself says whether it takes them as one.
 std::string nameFoldKey(const std::string& utf8Name);
 
+// The path made absolute and without dot segments or a trailing separator (a root keeps
+// its own), as the system reads it: a share's path stays one on Windows.
+std::filesystem::path absoluteLocalPath(const std::filesystem::path& path);
+
 // Whether two local paths name the same place by their text, after making them absolute and
 // normal (letter case ignored on Windows): the guard against copying a file onto itself.
 bool sameLocalPath(const std::filesystem::path& first, const std::filesystem::path& second);

@@ -61,6 +61,11 @@ std::string utf8Path(const std::filesystem::path& path)
     return Kelm::Transcoder::asUTF8(Kelm::Transcoder::asUTF16(path.string()));
 }
 
+std::filesystem::path absoluteLocalPath(const std::filesystem::path& path)
+{
+    return comparable(path);
+}
+
 bool sameLocalPath(const std::filesystem::path& first, const std::filesystem::path& second)
 {
     return comparable(first) == comparable(second);

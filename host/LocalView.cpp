@@ -95,6 +95,18 @@ Kelm::URI HeldFile::location() const
     return reachedLocation;
 }
 
+bool HeldFolder::takesAsOne(const std::string& earlier, const std::string& later) const
+{
+    ObjectView reached = look(later);
+    if (reached.kind == ObjectKind::Missing && !reached.link.isLink)
+        return false;
+    // Not the object's own name or identity: a system that looks names up blind to case
+    // (Wine), or a share through a file system that numbers its objects by path, finds
+    // "a.txt" as an object of that very name and number. Only the entries tell.
+    std::map<std::string, ObjectView> entries = readEntries();
+    return !(entries.count(earlier) && entries.count(later));
+}
+
 ObjectView HeldFolder::lookListed(const std::string& name) const
 {
     if (!listingRead) {

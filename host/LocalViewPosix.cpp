@@ -245,23 +245,6 @@ bool HeldFolder::stillNames(const std::string& name, const HeldFolder& child) co
         && S_ISDIR(named.st_mode) && identityOf(named) == child.identity();
 }
 
-bool HeldFolder::takesAsOne(const std::string& earlier, const std::string& later) const
-{
-    struct stat named;
-    if (::fstatat(handles->descriptor, localPath(later).c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
-    std::string earlierName = localPath(earlier).native();
-    std::string laterName = localPath(later).native();
-    bool earlierListed = false;
-    bool laterListed = false;
-    FolderEntries entries(handles->descriptor, shownName.path);
-    while (const struct dirent* entry = entries.next()) {
-        earlierListed = earlierListed || earlierName == entry->d_name;
-        laterListed = laterListed || laterName == entry->d_name;
-    }
-    return !(earlierListed && laterListed);
-}
-
 std::map<std::string, ObjectView> HeldFolder::readEntries() const
 {
     std::map<std::string, ObjectView> entries;

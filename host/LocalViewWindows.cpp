@@ -124,12 +124,12 @@ ObjectKind kindOf(HANDLE handle, DWORD attributes)
     return GetFileType(handle) == FILE_TYPE_DISK ? ObjectKind::File : ObjectKind::Special;
 }
 
-// `path` without a trailing separator, except where that is the root itself.
-std::filesystem::path withoutTrailingSeparator(std::filesystem::path path)
+// The folder that holds `path` (as absoluteLocalPath gives it); empty for a root, a
+// drive's or a share's.
+std::filesystem::path folderAbove(const std::filesystem::path& path)
 {
-    while (!path.has_filename() && path.has_relative_path())
-        path = path.parent_path();
-    return path;
+    std::filesystem::path above = absoluteLocalPath(path / L"..");
+    return above == path ? std::filesystem::path() : above;
 }
 
 } // namespace
@@ -160,20 +160,17 @@ HeldFolder::~HeldFolder() = default;
 std::unique_ptr<HeldFolder> HeldFolder::open(const std::filesystem::path& path, const ShownName& shown,
                                              bool mayBeLink, ObjectView& found)
 {
-    const std::filesystem::path absolute = withoutTrailingSeparator(std::filesystem::absolute(path).lexically_normal());
+    const std::filesystem::path absolute = absoluteLocalPath(path);
     auto handles = std::make_unique<Handles>();
     // Wine lets a folder above a held one be renamed, and with it the path to everything
     // below: the folders above are held too, as far as they can be opened.
     HANDLE parent = INVALID_HANDLE_VALUE;
-    for (std::filesystem::path above = absolute.parent_path(); absolute.has_relative_path();
-         above = above.parent_path()) {
+    for (std::filesystem::path above = folderAbove(absolute); !above.empty(); above = folderAbove(above)) {
         HANDLE handle = openToHold(above, true);
         if (handle != INVALID_HANDLE_VALUE)
             handles->above.push_back(handle);
-        if (above == absolute.parent_path())
+        if (handles->above.size() == 1 && handle != INVALID_HANDLE_VALUE && above == folderAbove(absolute))
             parent = handle;
-        if (!above.has_relative_path() || above == above.parent_path())
-            break;
     }
     Handle folder(openToHold(absolute, mayBeLink));
     if (!folder.valid()) {
@@ -193,7 +190,7 @@ std::unique_ptr<HeldFolder> HeldFolder::open(const std::filesystem::path& path, 
         return nullptr;
     }
     handles->finalPath = finalPathOf(folder.get());
-    if (!mayBeLink && absolute.has_filename() && parent != INVALID_HANDLE_VALUE) {
+    if (!mayBeLink && parent != INVALID_HANDLE_VALUE) {
         std::wstring parentPath = finalPathOf(parent);
         if (!parentPath.empty() && !handles->finalPath.empty()
             && handles->finalPath != parentPath + L"\\" + upperCase(absolute.filename().wstring())) {
@@ -296,22 +293,6 @@ bool HeldFolder::stillNames(const std::string& name, const HeldFolder& child) co
     Handle object(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kLookShare, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     return object.valid() && identityOf(object.get()) == child.identity();
-}
-
-bool HeldFolder::takesAsOne(const std::string& earlier, const std::string& later) const
-{
-    // A search for a name without wildcards finds the entry that the name reaches, under
-    // the name the entry has.
-    auto entryReached = [&](const std::string& name) {
-        WIN32_FIND_DATAW data;
-        HANDLE search = FindFirstFileW(pathOf(name).c_str(), &data);
-        if (search == INVALID_HANDLE_VALUE)
-            return std::wstring();
-        FindClose(search);
-        return std::wstring(data.cFileName);
-    };
-    std::wstring reachedByLater = entryReached(later);
-    return !reachedByLater.empty() && reachedByLater == entryReached(earlier);
 }
 
 std::map<std::string, ObjectView> HeldFolder::readEntries() const

@@ -515,9 +515,7 @@ TopDestination siteDestination(Session& session, const Kelm::URI& destination)
 
 TopDestination localDestination(const std::filesystem::path& destination)
 {
-    std::filesystem::path absolute = std::filesystem::absolute(destination).lexically_normal();
-    while (!absolute.has_filename() && absolute.has_relative_path())
-        absolute = absolute.parent_path();
+    std::filesystem::path absolute = absoluteLocalPath(destination);
     ShownName parentShown{utf8Path(destination.parent_path().empty() ? localPath(".") : destination.parent_path()), ""};
     ObjectView found;
     std::unique_ptr<HeldFolder> parent = HeldFolder::open(absolute.parent_path(), parentShown, false, found);

@@ -678,6 +678,13 @@ class RacingWalkTest(FolderTest):
             ("get -r, local", "got/tree/sub", ["get", "-r", "tree", "got/"], ("got/tree",)),
             ("put -r, local", "local/tree/sub", ["put", "-r", "local/tree", "sent"], ("local/tree",)),
             ("put -r, site", "sent/tree/sub", ["put", "-r", "tree", "sent/"], ("sent/tree",)),
+            # The folders named themselves.
+            ("cp -r, its own folder", "tree", ["cp", "-r", "tree", "copy"], ()),
+            ("cp -r, its destination", "copy/tree", ["cp", "-r", "tree", "copy/"], ("copy/tree",)),
+            ("get -r, its own folder", "tree", ["get", "-r", "tree", "got"], ()),
+            ("get -r, its destination", "got/tree", ["get", "-r", "tree", "got/"], ("got/tree",)),
+            ("put -r, its own folder", "local/tree", ["put", "-r", "local/tree", "sent"], ("local/tree",)),
+            ("put -r, its destination", "sent/tree", ["put", "-r", "tree", "sent/"], ("sent/tree",)),
         ]
         for label, watched, args, setup in scenarios:
             for attempt in range(self.RUNS):
