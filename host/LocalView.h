@@ -38,6 +38,9 @@ namespace OstrelClient {
 //   held the same way, since Wine lets a folder above a held one be renamed. Objects are
 //   named by their ordinary paths, which every held folder keeps meaning the same object.
 //
+// On a network share the server looks each name up itself: a hold binds the programs of
+// this system, not those of the server.
+//
 // Messages never show the names through a hold: during a walk, shownText() turns them back
 // into the user's own paths and URIs.
 
@@ -83,7 +86,8 @@ public:
     // Holds the folder at `path`, the top of a walk. With `mayBeLink` a link there is
     // followed (the folder a connection was made to by that name); otherwise a link, or
     // anything that is not a folder, is not held: the result is empty and `found` says what
-    // is there. Refuses (NOT_SUPPORTED) where no folder can be held.
+    // is there. A folder that is missing or cannot be opened fails with the system's
+    // reason; where no folder can be held at all, the walk is refused (NOT_SUPPORTED).
     static std::unique_ptr<HeldFolder> open(const std::filesystem::path& path, const ShownName& shown,
                                             bool mayBeLink, ObjectView& found);
 
@@ -114,23 +118,25 @@ public:
     bool takesAsOne(const std::string& earlier, const std::string& later) const;
 
     // What is at `name`, from the folder's entries, which the first call reads at once: the
-    // cheaper look for a folder that a copy merges into. On Windows an entry that shows as a
-    // file is looked at closer (Wine shows a link to a file, and a pipe, as a file).
+    // cheaper look for a folder that a copy merges into. A name that is not listed but that
+    // the folder may take for a listed one (nameFoldKey) is looked at; so is, on Windows, an
+    // entry that shows as a file (Wine shows a link to a file, and a pipe, as a file).
     ObjectView lookListed(const std::string& name) const;
 
 private:
     struct Handles;
     HeldFolder(std::unique_ptr<Handles> handles, const std::filesystem::path& path, const ShownName& shown);
 
+    // The folder's entries by name, as far as they tell.
+    std::map<std::string, ObjectView> readEntries() const;
+    // What a listed entry is, looked at closer where the entry cannot tell.
+    ObjectView closerLook(const std::string& name, const ObjectView& listed) const;
+
     std::unique_ptr<Handles> handles;
     // The path the folder was opened by, for the system's own (Windows) calls.
     std::filesystem::path openedPath;
     ShownName shownName;
     ObjectIdentity heldIdentity;
-    // The folder's entries by name, as far as they tell, for lookListed().
-    std::map<std::string, ObjectView> readEntries() const;
-    // What a listed entry is, looked at closer where the entry cannot tell.
-    ObjectView closerLook(const std::string& name, const ObjectView& listed) const;
 
     mutable bool listingRead = false;
     mutable std::map<std::string, ObjectView> listedByName;
