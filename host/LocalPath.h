@@ -23,9 +23,14 @@ bool isSharePath(const std::string& text);
 // which name devices and unparsed paths rather than a drive or a share. Never on POSIX.
 bool isSystemNameSpacePath(const std::string& text);
 
-// A name as the local file system compares names, for telling which names of a listing it
-// takes as one: upper case and without trailing dots and spaces on Windows, unchanged on POSIX.
-std::string localNameKey(const std::string& utf8Name);
+// A key under which the names that some file system may take as one meet: upper case and
+// without trailing dots and spaces, as Windows and a case-blind share compare names. Names
+// with one key are only candidates: the folder itself says whether it takes them as one.
+std::string nameFoldKey(const std::string& utf8Name);
+
+// The path made absolute and without dot segments or a trailing separator (a root keeps
+// its own), as the system reads it: a share's path stays one on Windows.
+std::filesystem::path absoluteLocalPath(const std::filesystem::path& path);
 
 // Whether two local paths name the same place by their text, after making them absolute and
 // normal (letter case ignored on Windows): the guard against copying a file onto itself.

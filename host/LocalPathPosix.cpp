@@ -2,6 +2,9 @@
 
 #include <Kelm/Transcoder.h>
 
+#include <locale.h>
+#include <wctype.h>
+
 namespace OstrelClient {
 
 namespace {
@@ -30,9 +33,20 @@ bool isSystemNameSpacePath(const std::string&)
     return false;
 }
 
-std::string localNameKey(const std::string& utf8Name)
+std::string nameFoldKey(const std::string& utf8Name)
 {
-    return utf8Name;
+    // The letters of every script, not only of the process's own locale.
+    static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    std::wstring name = Kelm::Transcoder::asUTF16(utf8Name);
+    while (!name.empty() && (name.back() == L'.' || name.back() == L' '))
+        name.pop_back();
+    for (wchar_t& unit : name) {
+        if (unit >= L'a' && unit <= L'z')
+            unit = static_cast<wchar_t>(unit - L'a' + L'A');
+        else if (unicode && unit >= 0x80 && (unit < 0xD800 || unit > 0xDFFF))
+            unit = static_cast<wchar_t>(towupper_l(static_cast<wint_t>(unit), unicode));
+    }
+    return Kelm::Transcoder::asUTF8(name);
 }
 
 std::filesystem::path localPath(const std::string& utf8)
@@ -45,6 +59,11 @@ std::filesystem::path localPath(const std::string& utf8)
 std::string utf8Path(const std::filesystem::path& path)
 {
     return Kelm::Transcoder::asUTF8(Kelm::Transcoder::asUTF16(path.string()));
+}
+
+std::filesystem::path absoluteLocalPath(const std::filesystem::path& path)
+{
+    return comparable(path);
 }
 
 bool sameLocalPath(const std::filesystem::path& first, const std::filesystem::path& second)

@@ -49,7 +49,7 @@ bool isSystemNameSpacePath(const std::string& text)
     return (win32 || native) && (text.size() == 3 || isSeparator(text[3]));
 }
 
-std::string localNameKey(const std::string& utf8Name)
+std::string nameFoldKey(const std::string& utf8Name)
 {
     std::wstring name = Kelm::Transcoder::asUTF16(utf8Name);
     // The system drops them from the end of a name: "a." and "a " are "a".
@@ -68,6 +68,25 @@ std::filesystem::path localPath(const std::string& utf8)
 std::string utf8Path(const std::filesystem::path& path)
 {
     return Kelm::Transcoder::asUTF8(path.wstring());
+}
+
+std::filesystem::path absoluteLocalPath(const std::filesystem::path& path)
+{
+    // The standard library's absolute() and lexically_normal() take "\\server\share" for a
+    // path of the current drive; the system's own call knows shares.
+    std::wstring text(MAX_PATH, L'\0');
+    DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(text.size()), &text[0], nullptr);
+    if (length >= text.size()) {
+        text.resize(length + 1);
+        length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(text.size()), &text[0], nullptr);
+    }
+    if (length == 0 || length >= text.size())
+        return path;
+    text.resize(length);
+    // "C:\" keeps its separator: "C:" is the current folder of drive C.
+    while (text.size() > 3 && (text.back() == L'\\' || text.back() == L'/') && text[text.size() - 2] != L':')
+        text.pop_back();
+    return std::filesystem::path(text);
 }
 
 bool sameLocalPath(const std::filesystem::path& first, const std::filesystem::path& second)

@@ -2,6 +2,7 @@
 
 #include "host/ErrorReport.h"
 #include "host/LocalPath.h"
+#include "host/LocalView.h"
 
 #include <Kelm/LocalPathPolicy.h>
 
@@ -171,7 +172,8 @@ std::string shownLocation(const Kelm::URI& location)
     Kelm::URI shown(location);
     shown.SetUsername("");
     shown.SetPassword("");
-    return shown.ToString(false);
+    // A walk names what it holds through the hold; the user knows it by the path named.
+    return shownText(shown.ToString(false));
 }
 
 } // namespace OstrelClient

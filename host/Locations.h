@@ -38,7 +38,8 @@ Kelm::URI childLocation(const Kelm::URI& folder, const std::string& name);
 // Whether `location` is written with a trailing "/" (or, for a path, a separator).
 bool namesFolder(const std::string& text);
 
-// The URI's text for showing to the user: without user name and password.
+// The URI's text for showing to the user: without user name and password, and during a
+// walk by the names the user gave (LocalView's shownText).
 std::string shownLocation(const Kelm::URI& location);
 
 } // namespace OstrelClient

@@ -4,6 +4,7 @@
 #include "host/Interruption.h"
 #include "host/LocalFiles.h"
 #include "host/LocalPath.h"
+#include "host/LocalView.h"
 #include "host/Locations.h"
 #include "host/Session.h"
 #include "host/StandardInput.h"
@@ -174,7 +175,7 @@ void getFile(Session& session, const Kelm::URI& source, const std::filesystem::p
     // out removes the partial file; outside the transfer it would end the process at once.
     Interruption::AbortableScope abortable;
     LocalOutput output(destination);
-    Interruption::IncompleteDestination incomplete(utf8Path(output.writtenFile()));
+    Interruption::IncompleteDestination incomplete(shownText(utf8Path(output.writtenFile())));
     try {
         getToStream(session, source, output.stream(), label);
     } catch (const OstrelException& error) {

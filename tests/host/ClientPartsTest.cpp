@@ -280,16 +280,19 @@ TEST(ClientLocations, PathsOfTheSystemsNameSpacesAreRefusedAsSites)
         EXPECT_FALSE(isSystemNameSpacePath(text)) << text;
 }
 
-TEST(ClientLocations, LocalNameKeysJoinTheNamesThatTheSystemTakesAsOne)
+// Candidates only: whether a folder takes two names of one key as one, the folder says.
+TEST(ClientLocations, NameFoldKeysJoinTheNamesThatSomeFileSystemTakesAsOne)
 {
     const struct {
         const char* first;
         const char* second;
-    } sameOnWindows[] = {{"A.txt", "a.txt"}, {"a.", "a"}, {"a ", "a"}, {"\xC3\x9Cmlaut", "\xC3\xBCmlaut"}};
-    for (const auto& c : sameOnWindows)
-        EXPECT_EQ(localNameKey(c.first) == localNameKey(c.second), kWindows) << c.first << " " << c.second;
-    EXPECT_NE(localNameKey("a.txt"), localNameKey("b.txt"));
-    EXPECT_NE(localNameKey(".hidden"), localNameKey("hidden"));
+    } joined[] = {{"A.txt", "a.txt"}, {"a.", "a"}, {"a ", "a"}, {"\xC3\x9Cmlaut", "\xC3\xBCmlaut"},
+                  {"\xCE\xA3", "\xCF\x83"}};
+    for (const auto& c : joined)
+        EXPECT_EQ(nameFoldKey(c.first), nameFoldKey(c.second)) << c.first << " " << c.second;
+    EXPECT_NE(nameFoldKey("a.txt"), nameFoldKey("b.txt"));
+    EXPECT_NE(nameFoldKey(".hidden"), nameFoldKey("hidden"));
+    EXPECT_NE(nameFoldKey("a.txt"), nameFoldKey("a.txt.x"));
 }
 
 TEST(ClientLocations, NamesAndChildrenOfLocations)

@@ -498,15 +498,34 @@ class RecursiveTest(FolderTest):
         write(self.path("cases/A.txt"), b"upper\n")
         write(self.path("cases/a.txt"), b"lower\n")
         result = self.ostrel("get", "-r", "cases", "got")
-        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTakenAsOne(result, file_uri(self.path("cases/a.txt")), "got", self.path("got"))
+
+    def test_recursive_put_and_copy_never_write_two_names_that_the_destination_takes_as_one(self):
+        # Wine takes "A.txt" and "a.txt" as one name, as Windows does: the second copy replaced
+        # the first, silently, and the walk exited 0.
+        write(self.path("cases/A.txt"), b"upper\n")
+        write(self.path("cases/a.txt"), b"lower\n")
+        for args, skipped, shown, copy in (
+                (["cp", "-r", "cases", "copy"], file_uri(self.path("cases/a.txt")), file_uri(self.path("copy")),
+                 "copy"),
+                (["put", "-r", native(self.path("cases")), "sent"], native(self.path("cases/a.txt")),
+                 file_uri(self.path("sent")), "sent")):
+            with self.subTest(args=args):
+                self.assertTakenAsOne(self.ostrel(*args), skipped, shown, self.path(copy))
+
+    def assertTakenAsOne(self, result, skipped, shown_destination, copy):
+        """A.txt and a.txt copied into `copy`: on Windows the second is skipped and the copy
+        fails as incomplete; on Linux both are there."""
         if on_windows():
-            self.assertEqual(error_lines(result.stderr),
-                             ["ostrel: skipped %s: its name at the destination is that of A.txt to this system"
-                              % file_uri(self.path("cases/a.txt"))])
-            self.assertEqual(tree(self.path("got")), {"A.txt": b"upper\n"})
+            self.assertEqual(error_lines(result.stderr), [
+                "ostrel: skipped %s: the destination takes its name for that of A.txt, copied already" % skipped,
+                "ostrel: ALREADY_EXISTS: the copy into %s is incomplete: 1 object was skipped whose name the "
+                "destination takes for that of another" % shown_destination])
+            self.assertEqual(result.returncode, EXIT_CODES["ALREADY_EXISTS"])
+            self.assertEqual(tree(copy), {"A.txt": b"upper\n"})
         else:
-            self.assertEqual(result.stderr, b"")
-            self.assertEqual(tree(self.path("got")), {"A.txt": b"upper\n", "a.txt": b"lower\n"})
+            self.assertSucceeds(result)
+            self.assertEqual(tree(copy), {"A.txt": b"upper\n", "a.txt": b"lower\n"})
 
     @linux_only("Wine grants every access; refused access is tested on Linux")
     def test_recursive_get_stops_at_the_first_error_and_keeps_what_was_complete(self):
@@ -516,9 +535,197 @@ class RecursiveTest(FolderTest):
         os.mkdir(self.path("out"))
         os.chmod(self.path("out"), 0o777)
         result = self.ostrel("get", "-r", "tree", "out", user=ErrorsTest.unprivileged_user(self))
-        self.assertFailsWith(result, "PERMISSION_DENIED", "3-locked")
+        self.assertFailsWith(result, "PERMISSION_DENIED", file_uri(self.path("tree/3-locked")))
         self.assertEqual(sorted(os.listdir(self.path("out/tree"))), ["1-first", "2-second"])
         self.assertEqual(read(self.path("out/tree/2-second")), b"2-second" * 1000)
+
+
+class SpecialObjectsTest(FolderTest):
+    """site/tree holds a file, a pipe without a writer and (as root) the device /dev/zero
+    is: a copy of a pipe waited for a writer or copied nothing, one of the device never ended."""
+
+    def setUp(self):
+        super().setUp()
+        write(self.path("site/tree/a.txt"), b"alpha\n")
+        os.mkfifo(self.path("site/tree/fifo"))
+        self.specials = ["fifo"]
+        try:
+            os.mknod(self.path("site/tree/zero"), stat.S_IFCHR | 0o600, os.makedev(1, 5))
+            self.specials.append("zero")
+        except PermissionError:
+            print("skipped the device part: mknod is refused here", file=sys.stderr)
+
+    def test_walks_skip_pipes_and_devices_with_a_note(self):
+        site_notes = ["ostrel: skipped %s: a pipe, device or socket, which walks do not copy"
+                      % file_uri(self.path("site/tree/" + name)) for name in self.specials]
+        local_notes = ["ostrel: skipped %s: a pipe, device or socket, which walks do not copy"
+                       % native(self.path("site/tree/" + name)) for name in self.specials]
+        for args, copy, notes in ((["cp", "-r", "tree", "copy"], "site/copy", site_notes),
+                                  (["get", "-r", "tree", native(self.path("got"))], "got", site_notes),
+                                  (["put", "-r", native(self.path("site/tree")), "sent"], "site/sent", local_notes)):
+            with self.subTest(args=args):
+                result = self.ostrel("--cwd", "site", *args, timeout=20)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(sorted(error_lines(result.stderr)), sorted(notes))
+                self.assertEqual(tree(self.path(copy)), {"a.txt": b"alpha\n"})
+
+    @linux_only("Wine cannot look at a Unix pipe (code 87), nor remove one")
+    def test_rm_r_removes_pipes_and_devices_without_opening_them(self):
+        self.assertSucceeds(self.ostrel("--cwd", "site", "rm", "-r", "tree", timeout=20))
+        self.assertFalse(os.path.lexists(self.path("site/tree")))
+
+
+@linux_only("Wine grants every access, and its Windows build reaches no folder through /proc")
+class WalkMessagesTest(FolderTest):
+
+    def test_failures_inside_walks_name_the_users_own_paths(self):
+        user = ErrorsTest.unprivileged_user(self)
+        write(self.path("tree/deep/locked.txt"), b"locked\n")
+        os.chmod(self.path("tree/deep/locked.txt"), 0)
+        write(self.path("kept/deep/file.txt"), b"kept\n")
+        os.chmod(self.path("kept/deep"), 0o555)
+        for folder in ("out", "sent"):
+            os.mkdir(self.path(folder))
+            os.chmod(self.path(folder), 0o777)
+        os.chmod(self.root, 0o777)
+        for args, category, shown in (
+                (["get", "-r", "tree", "out"], "PERMISSION_DENIED", file_uri(self.path("tree/deep/locked.txt"))),
+                (["cp", "-r", "tree", "sent"], "PERMISSION_DENIED", file_uri(self.path("tree/deep/locked.txt"))),
+                (["put", "-r", self.path("tree"), "sent/put"], "PERMISSION_DENIED",
+                 self.path("tree/deep/locked.txt")),
+                (["rm", "-r", "kept"], "PERMISSION_DENIED", file_uri(self.path("kept/deep/file.txt")))):
+            with self.subTest(args=args):
+                result = self.ostrel(*args, user=user)
+                self.assertFailsWith(result, category, shown)
+                self.assertNotIn(b"/proc/self/fd", result.stderr)
+        self.assertEqual(read(self.path("kept/deep/file.txt")), b"kept\n")
+
+    def test_without_proc_walks_are_refused_and_touch_nothing(self):
+        if shutil.which("unshare") is None:
+            self.skipTest("unshare is not installed")
+        if sanitized_client():
+            self.skipTest("a sanitizer's run-time needs /proc itself (the stack's bounds from /proc/self/maps)")
+        script = 'mount -t tmpfs -o size=16k ostrel-no-proc /proc || exit 99; "$@"'
+        # Without /proc the run-time linker finds the core library only where it is told.
+        environment = dict(os.environ, LD_LIBRARY_PATH=os.path.dirname(CONFIG.client))
+        before = tree(self.root)
+        for args in (["rm", "-r", "sub"], ["cp", "-r", "sub", "copy"], ["get", "-r", "sub", "got"],
+                     ["put", "-r", "sub", "sent"]):
+            with self.subTest(args=args):
+                result = subprocess.run(["unshare", "--mount", "--propagation", "private", "sh", "-c", script, "sh"]
+                                        + command("--module", os.path.realpath(module_path()), *args),
+                                        cwd=self.root, env=environment, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        timeout=TIMEOUT)
+                if result.returncode == 99 or b"unshare failed" in result.stderr:
+                    self.skipTest("no private mount namespace with a tmpfs here: %s" % result.stderr.decode().strip())
+                self.assertFailsWith(result, "NOT_SUPPORTED", "without /proc/self/fd the client cannot hold")
+                self.assertEqual(tree(self.root), before)
+
+
+def racer_program():
+    return os.path.join(os.path.dirname(CONFIG.client), "folder_racer")
+
+
+@linux_only("a Unix process is not bound by Wine's share modes, so no Unix racer can show the Windows build's "
+            "hold: host_local_view shows it with a Windows racer (folder_racer.exe)")
+class RacingWalkTest(FolderTest):
+    """A second user exchanges a folder that a walk is in for a link to a folder outside the
+    walk (tests/support folder_racer: the walk's first open in the folder, seen through
+    inotify, then renameat2(RENAME_EXCHANGE)). The walk deleted, overwrote or copied in what
+    was outside, every time."""
+
+    RUNS = 20
+    FILES = 50
+
+    def fill(self, folder, content):
+        write(os.path.join(folder, "top.txt"), content + b" top\n")
+        for i in range(self.FILES):
+            write(os.path.join(folder, "sub/f%03d" % i), content + b" %d\n" % i)
+
+    def scenario(self, run, watched, args, setup=()):
+        """Runs the client in `run` while the racer watches run/`watched` (tree, or a folder
+        named sub in one); what lies outside mirrors the tree, so that every name of the
+        walk reaches an object there once the exchange is made."""
+        self.fill(os.path.join(run, "tree"), b"inside")
+        self.fill(os.path.join(run, "outside"), b"outside")
+        write(os.path.join(run, "outside/only-outside.txt"), b"outside only\n")
+        for folder in setup:
+            self.fill(os.path.join(run, folder), b"old")
+        outside = tree(os.path.join(run, "outside"))
+        target = os.path.join(run, "outside" if os.path.basename(watched) == "tree" else "outside/sub")
+        link = os.path.join(run, "racer-link")
+        os.symlink(target, link)
+        racer = subprocess.Popen([racer_program(), os.path.join(run, watched), link, str(TIMEOUT)],
+                                 stdout=subprocess.PIPE, text=True)
+        try:
+            self.assertEqual(racer.stdout.readline(), "ready\n")
+            result = run_client_in(run, *args)
+            said, _ = racer.communicate(timeout=TIMEOUT)
+        finally:
+            if racer.poll() is None:
+                racer.kill()
+                racer.wait()
+        self.assertEqual(said, "exchanged\n", "the racer did not exchange the folder: %s" % said)
+        self.assertGreaterEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(tree(os.path.join(run, "outside")), outside, "outside changed: %r" % (args,))
+        for copy in ("copy", "got", "sent"):
+            for name, content in tree(os.path.join(run, copy)).items():
+                self.assertFalse(content is not None and content.startswith(b"outside"),
+                                 "%s/%s was copied in from outside: %r" % (copy, name, args))
+        self.assertNotIn(b"/proc/self/fd", result.stderr)
+
+    def test_no_walk_acts_outside_what_was_named_whatever_a_racer_exchanges(self):
+        scenarios = [
+            ("rm -r, a folder in it", "tree/sub", ["rm", "-r", "tree"], ()),
+            ("rm -r, its own folder", "tree", ["rm", "-r", "tree"], ()),
+            ("cp -r, source", "tree/sub", ["cp", "-r", "tree", "copy"], ()),
+            ("cp -r, destination", "copy/tree/sub", ["cp", "-r", "tree", "copy/"], ("copy/tree",)),
+            ("get -r, site", "tree/sub", ["get", "-r", "tree", "got"], ()),
+            ("get -r, local", "got/tree/sub", ["get", "-r", "tree", "got/"], ("got/tree",)),
+            ("put -r, local", "local/tree/sub", ["put", "-r", "local/tree", "sent"], ("local/tree",)),
+            ("put -r, site", "sent/tree/sub", ["put", "-r", "tree", "sent/"], ("sent/tree",)),
+            # The folders named themselves.
+            ("cp -r, its own folder", "tree", ["cp", "-r", "tree", "copy"], ()),
+            ("cp -r, its destination", "copy/tree", ["cp", "-r", "tree", "copy/"], ("copy/tree",)),
+            ("get -r, its own folder", "tree", ["get", "-r", "tree", "got"], ()),
+            ("get -r, its destination", "got/tree", ["get", "-r", "tree", "got/"], ("got/tree",)),
+            ("put -r, its own folder", "local/tree", ["put", "-r", "local/tree", "sent"], ("local/tree",)),
+            ("put -r, its destination", "sent/tree", ["put", "-r", "tree", "sent/"], ("sent/tree",)),
+        ]
+        for label, watched, args, setup in scenarios:
+            for attempt in range(self.RUNS):
+                with self.subTest(scenario=label, run=attempt):
+                    run = self.path("%s %d" % (label.replace(",", "").replace(" ", "-"), attempt))
+                    os.makedirs(run)
+                    self.scenario(run, watched, args, setup)
+
+    def test_a_destination_moved_into_the_source_is_never_copied_into_itself(self):
+        # Held, a destination folder that someone moves into the source is still the one
+        # written; the walk meets it there as a source folder and would copy its own copies
+        # for ever.
+        for attempt in range(self.RUNS):
+            with self.subTest(run=attempt):
+                run = self.path("into-itself %d" % attempt)
+                self.fill(os.path.join(run, "tree"), b"inside")
+                write(os.path.join(run, "tree/zzz/inner/i.txt"), b"inner\n")
+                os.makedirs(os.path.join(run, "copy/tree"))
+                racer = subprocess.Popen([racer_program(), os.path.join(run, "copy/tree"),
+                                          os.path.join(run, "tree/zzz/inner"), str(TIMEOUT)],
+                                         stdout=subprocess.PIPE, text=True)
+                try:
+                    self.assertEqual(racer.stdout.readline(), "ready\n")
+                    result = run_client_in(run, "cp", "-r", "tree", "copy/")
+                    said, _ = racer.communicate(timeout=TIMEOUT)
+                finally:
+                    if racer.poll() is None:
+                        racer.kill()
+                        racer.wait()
+                self.assertEqual(said, "exchanged\n")
+                self.assertFailsWith(result, "INVALID_ARGUMENT", "into itself")
+
+
+def run_client_in(folder, *args):
+    return run(*args, cwd=folder)
 
 
 class LinksTest(FolderTest):
@@ -634,7 +841,7 @@ class LinksTest(FolderTest):
         os.symlink("..", self.path("local/tree/up"))
         result = self.in_site("put", "-r", native(self.path("local/tree")), "copy")
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(self.skip_notes(result), ["ostrel: skipped %s: not a regular file or folder"
+        self.assertEqual(self.skip_notes(result), ["ostrel: skipped %s: a link to a folder, which walks do not follow"
                                                    % native(self.path("local/tree/" + name)) for name in ("link", "up")])
         self.assertEqual(tree(self.path("site/copy")), {"f.txt": b"f\n"})
         self.assertOutsideUntouched()

@@ -5,6 +5,7 @@ tests check its output, its exit codes and the files in the server's own folder.
 
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -105,6 +106,28 @@ class ClientOnShareTest(unittest.TestCase):
 
         self.assertSucceeds(self.ostrel("cp", "-r", "tree", "copy"))
         self.assertEqual(tree(self.at("copy")), tree(self.at("tree")))
+
+    def test_recursive_put_and_copy_never_write_two_names_that_the_share_takes_as_one(self):
+        # The share finds "a.txt" as "A.txt": the second copy replaced the first, silently,
+        # and the walk exited 0.
+        write(self.at("cases/A.txt"), b"upper\n")
+        write(self.at("cases/a.txt"), b"lower\n")
+        write(os.path.join(self.local, "cases/A.txt"), b"upper\n")
+        write(os.path.join(self.local, "cases/a.txt"), b"lower\n")
+        for args, skipped, copy in (
+                (["cp", "-r", "cases", "copy"], r"\S*/%s/cases/a\.txt" % self.name, "copy"),
+                (["put", "-r", native(os.path.join(self.local, "cases")), "sent"],
+                 re.escape(native(os.path.join(self.local, "cases/a.txt"))), "sent")):
+            with self.subTest(args=args):
+                result = self.ostrel(*args)
+                lines = result.stderr.decode("utf-8", "replace").splitlines()
+                self.assertEqual(len(lines), 2, lines)
+                self.assertRegex(lines[0], r"^ostrel: skipped %s: the destination takes its name for that of "
+                                           r"A\.txt, copied already$" % skipped)
+                self.assertRegex(lines[1], r"^ostrel: ALREADY_EXISTS: the copy into \S*/%s/%s is incomplete: 1 "
+                                           r"object was skipped" % (self.name, copy))
+                self.assertEqual(result.returncode, 23)
+                self.assertEqual(tree(self.at(copy)), {"A.txt": b"upper\n"})
 
     def test_mv_renames_on_the_share(self):
         result = self.ostrel("mv", "a.txt", "b.txt")
