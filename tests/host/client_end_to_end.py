@@ -1308,7 +1308,7 @@ class PlantedNamesTest(FolderTest):
         self.assertSafe(result.stderr)
         notes = error_lines(result.stderr)
         self.assertEqual(len(notes), len(PLANTED_CONTROLS + PLANTED_BYTES), notes)
-        self.assertTrue(all(re.match(r"^ostrel: skipped .*: not a regular file or folder$", n) for n in notes), notes)
+        self.assertTrue(all(re.match(r"^ostrel: skipped .*: a pipe, device or socket, which walks do not copy$", n) for n in notes), notes)
 
     def test_the_shell_shows_planted_words_and_names_safely(self):
         folder = "dir " + os.fsdecode(PLANTED_ANYWHERE[0])
