@@ -86,7 +86,13 @@ void Session::runObserved(const std::string& label, ProgressUnits units,
             break;
     }
     meter.finish(ProgressMeter::Clock::now());
-    channelObject->ThrowLastError();
+    try {
+        channelObject->ThrowLastError();
+    } catch (const KelmOstrel::OstrelException& error) {
+        if (error.category != KelmOstrel::ABORTED && Interruption::requested())
+            throw KelmOstrel::OstrelException(KelmOstrel::ABORTED);
+        throw;
+    }
 }
 
 KelmOstrel::DirListing Session::list(const Kelm::URI& folder, bool details)

@@ -41,7 +41,9 @@ public:
 
     // Runs one request asynchronously with the session's listener: `submit` makes the call,
     // passing the listener it is given and true. The progress line is drawn meanwhile,
-    // Ctrl-C becomes Abort, and the request's error is thrown when it has one.
+    // Ctrl-C becomes Abort, and the request's error is thrown when it has one: ABORTED
+    // whenever an interruption came meanwhile (a closed pipe fails a write before the
+    // abort that its signal asked for is made).
     void runObserved(const std::string& label, ProgressUnits units,
                      const std::function<void(KelmOstrel::NetChannelListener*)>& submit);
 

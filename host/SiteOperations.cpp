@@ -170,11 +170,11 @@ void removeSiteLink(Session& session, const Kelm::URI& location, const LocalLink
 void getFile(Session& session, const Kelm::URI& source, const std::filesystem::path& destination,
              const std::string& label)
 {
-    // From the partial file's creation to its rename, a Ctrl-C becomes an abort, whose way
-    // out removes the partial file; outside the transfer it would end the process at once.
+    // From the partial file's creation to its rename, an interruption becomes an abort,
+    // whose way out removes the partial file; outside the transfer it would end the process at once.
     Interruption::AbortableScope abortable;
     LocalOutput output(destination);
-    Interruption::IncompleteDestination incomplete(utf8Path(output.writtenFile()));
+    Interruption::EndNotice notice(utf8Path(output.writtenFile()) + " may be left incomplete");
     try {
         getToStream(session, source, output.stream(), label);
     } catch (const OstrelException& error) {
@@ -198,7 +198,7 @@ namespace {
 void runPut(Session& session, std::istream& source, const Kelm::URI& destination, bool exclusive,
             const std::string& label)
 {
-    Interruption::IncompleteDestination incomplete(shownLocation(resolvedOnSite(session, destination)));
+    Interruption::EndNotice notice(shownLocation(resolvedOnSite(session, destination)) + " may be left incomplete");
     session.runObserved(label, ProgressUnits::Bytes, [&](NetChannelListener* listener) {
         session.channel().PutData(source, destination, exclusive, listener, true);
     });
@@ -250,7 +250,7 @@ void copyFile(Session& session, const Kelm::URI& from, const Kelm::URI& to, cons
     if (same)
         throw clientError(KelmOstrel::INVALID_ARGUMENT, "cannot copy a file onto itself: " + shownLocation(absoluteFrom));
     try {
-        Interruption::IncompleteDestination incomplete(shownLocation(absoluteTo));
+        Interruption::EndNotice notice(shownLocation(absoluteTo) + " may be left incomplete");
         session.runObserved(label, ProgressUnits::CopiedBytes, [&](NetChannelListener* listener) {
             session.channel().RemoteCopy(from, to, listener, true);
         });

@@ -60,8 +60,8 @@ void checkMoveStaysOnLink(Session& session, const Kelm::URI& location, const Loc
 // RemoveFile otherwise, after checkRemovalStaysOnLink.
 void removeSiteLink(Session& session, const Kelm::URI& location, const LocalLinkInfo& link);
 
-// Throws ABORTED when Ctrl-C was pressed during the current operation: walks call it
-// between their steps.
+// Throws ABORTED when an interruption was requested during the current operation: walks
+// call it between their steps.
 void stopIfInterrupted();
 
 } // namespace OstrelClient

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -638,3 +639,84 @@ TEST(ClientInterruption, OnTheWayOutTheOutcomeStandsUnlessPressedTwice)
         },
         testing::ExitedWithCode(130), "");
 }
+
+TEST(ClientInterruption, EachSignalEndsTheProgramWith128AndItsNumber)
+{
+    using OstrelClient::Interruption;
+    const struct {
+        Interruption::Cause cause;
+        int code;
+    } cases[] = {{Interruption::Cause::Interrupt, 130},
+                 {Interruption::Cause::HangUp, 129},
+                 {Interruption::Cause::Terminate, 143},
+                 {Interruption::Cause::BrokenPipe, 141}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Interruption::exitCodeOf(c.cause), c.code);
+        EXPECT_EXIT(Interruption::onInterrupt(c.cause), testing::ExitedWithCode(c.code), "");
+    }
+}
+
+TEST(ClientInterruption, DuringAnOperationASignalIsARequestWhoseCodeTheAbortExitsWith)
+{
+    using OstrelClient::Interruption;
+    EXPECT_EXIT(
+        {
+            Interruption::AbortableScope operation;
+            Interruption::onInterrupt(Interruption::Cause::Terminate);
+            if (!Interruption::requested() || Interruption::exitCode() != 143
+                || OstrelClient::exitCodeFor(KelmOstrel::ABORTED) != 143)
+                std::_Exit(1);
+            // The program's own writes to a closed pipe while the abort is under way.
+            Interruption::onInterrupt(Interruption::Cause::BrokenPipe);
+            Interruption::onInterrupt(Interruption::Cause::BrokenPipe);
+            if (Interruption::exitCode() != 143)
+                std::_Exit(2);
+            // A second signal of another kind ends it at once, with its own code.
+            Interruption::onInterrupt(Interruption::Cause::HangUp);
+            std::_Exit(3);
+        },
+        testing::ExitedWithCode(129), "");
+}
+
+TEST(ClientInterruption, OnTheWayOutABrokenPipeIsNoPress)
+{
+    using OstrelClient::Interruption;
+    EXPECT_EXIT(
+        {
+            Interruption::finishing();
+            Interruption::onInterrupt(Interruption::Cause::BrokenPipe);
+            Interruption::onInterrupt(Interruption::Cause::BrokenPipe);
+            Interruption::onInterrupt(Interruption::Cause::Terminate);
+            std::_Exit(7);
+        },
+        testing::ExitedWithCode(7), "");
+}
+
+#if !defined(_WIN32)
+// The handlers as installed: each signal reaches them, and one that the program was started
+// with ignored (nohup) stays ignored.
+TEST(ClientInterruption, TheSignalsReachTheHandlerUnlessStartedIgnored)
+{
+    using OstrelClient::Interruption;
+    const int signals[] = {SIGINT, SIGHUP, SIGTERM, SIGPIPE};
+    for (int number : signals) {
+        EXPECT_EXIT(
+            {
+                Interruption::install();
+                Interruption::AbortableScope operation;
+                ::raise(number);
+                std::_Exit(Interruption::requested() ? Interruption::exitCode() : 1);
+            },
+            testing::ExitedWithCode(128 + number), "")
+            << number;
+    }
+    EXPECT_EXIT(
+        {
+            std::signal(SIGHUP, SIG_IGN);
+            Interruption::install();
+            ::raise(SIGHUP);
+            std::_Exit(5);
+        },
+        testing::ExitedWithCode(5), "");
+}
+#endif

@@ -114,6 +114,26 @@ class FolderTest(unittest.TestCase):
     def path(self, relative):
         return os.path.join(self.root, relative)
 
+    def partials(self, name, folder=""):
+        """The partial files that a transfer onto NAME writes beside it: NAME.RANDOM.ostrel-partial."""
+        pattern = re.escape(name) + r"\.[0-9a-f]{16}\.ostrel-partial"
+        return sorted(os.path.join(folder, n) for n in os.listdir(self.path(folder)) if re.fullmatch(pattern, n))
+
+    def wait_for_partial(self, name, size=0, process=None, folder=""):
+        """The partial file of NAME once it holds `size` bytes: the transfer is then under way."""
+        deadline = time.monotonic() + TIMEOUT
+        while True:
+            for partial in self.partials(name, folder):
+                try:
+                    if os.path.getsize(self.path(partial)) >= size:
+                        return partial
+                except FileNotFoundError:
+                    pass
+            if process is not None:
+                self.assertIsNone(process.poll(), "the client ended before its transfer was under way")
+            self.assertLess(time.monotonic(), deadline, "the transfer did not start")
+            time.sleep(0.01)
+
     def ostrel(self, *args, **kwargs):
         kwargs.setdefault("cwd", self.root)
         return run(*args, **kwargs)
@@ -1300,6 +1320,75 @@ class IdleInputInterruptTest(FolderTest):
                         self.assertEqual(lines, ["ostrel: ABORTED"])
         # Which outcomes a machine shows depends on its speed; every one of them was checked.
         print("outcomes seen: %s" % ", ".join(sorted(outcomes)), file=sys.stderr)
+
+
+@linux_only("SIGTERM, SIGHUP and SIGPIPE are tested on Linux: Wine ends a Windows program on them its own way, "
+            "and a console's close, the nearest on Windows, cannot be made under it")
+class SignalTest(FolderTest):
+    """SIGTERM, SIGHUP and SIGPIPE end a command as Ctrl-C does: the transfer aborts, what it
+    had written goes, and the exit code is 128 + the signal."""
+
+    SIGNALS = (signal.SIGTERM, signal.SIGHUP, signal.SIGPIPE)
+
+    def assertSignalAborts(self, process, number, name):
+        """Sends the signal to a client whose transfer onto NAME is under way: it aborts,
+        exits with 128 + the signal, and leaves NAME's old version and no partial file."""
+        process.send_signal(number)
+        try:
+            _, stderr = process.communicate(timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            self.fail("the client did not end on signal %d" % number)
+        self.assertEqual(process.returncode, 128 + number, stderr)
+        self.assertEqual(error_lines(stderr), ["ostrel: ABORTED"])
+        self.assertEqual(read(self.path(name)), b"the old version\n")
+        self.assertEqual(self.partials(name), [])
+
+    def test_a_signal_during_get_removes_the_partial_file(self):
+        # The partial file stayed, one of 7.9 GB. A sparse source of 8 GiB lasts for seconds.
+        with open(self.path("huge.bin"), "wb") as huge:
+            huge.truncate(8 << 30)
+        write(self.path("got.bin"), b"the old version\n")
+        for number in self.SIGNALS:
+            with self.subTest(signal=number):
+                process = subprocess.Popen(command("get", "huge.bin", "got.bin"), cwd=self.root,
+                                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                self.addCleanup(lambda p=process: p.poll() is None and p.kill())
+                self.wait_for_partial("got.bin", 1 << 20, process)
+                self.assertSignalAborts(process, number, "got.bin")
+
+    def test_a_signal_before_any_operation_ends_at_once_with_its_code(self):
+        if sanitized_client("tsan"):
+            self.skipTest("ThreadSanitizer runs a signal's handler only at a call it intercepts, and the "
+                          "loader's read of the module is none")
+        os.mkfifo(self.path("module.so"))
+        for number in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=number):
+                process = subprocess.Popen(command("--module", self.path("module.so"), "ls"), cwd=self.root,
+                                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                self.addCleanup(lambda p=process: p.poll() is None and p.kill())
+                # Opens once the client has opened the module to load it.
+                writer = os.open(self.path("module.so"), os.O_WRONLY)
+                process.send_signal(number)
+                try:
+                    process.communicate(timeout=TIMEOUT)
+                except subprocess.TimeoutExpired:
+                    self.fail("the client did not end on signal %d while its module loaded" % number)
+                finally:
+                    os.close(writer)
+                self.assertEqual(process.returncode, 128 + number)
+
+    def test_a_reader_that_goes_away_ends_a_transfer_to_standard_output_as_sigpipe(self):
+        # The pipe's reader closes it: the next write raises SIGPIPE.
+        write(self.path("big.bin"), random.Random(19).randbytes(4 * 1024 * 1024))
+        reader, writer = os.pipe()
+        process = subprocess.Popen(command("get", "big.bin", "-"), cwd=self.root, stdin=subprocess.DEVNULL,
+                                   stdout=writer, stderr=subprocess.PIPE)
+        os.close(writer)
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+        os.read(reader, 65536)
+        os.close(reader)
+        _, stderr = process.communicate(timeout=TIMEOUT)
+        self.assertEqual(process.returncode, 128 + signal.SIGPIPE, stderr)
 
 
 WINE_KEEPER = None
