@@ -35,21 +35,31 @@ Session::~Session()
 
 void Session::connect(const Kelm::URI& folder)
 {
+    directoryKnown = false;
     channelObject->OpenConnection(folder);
     connected = true;
 }
 
 void Session::disconnect()
 {
+    directoryKnown = false;
     channelObject->CloseConnection();
     connected = false;
 }
 
 Kelm::URI Session::workingDirectory()
 {
-    Kelm::URI directory;
-    channelObject->GetCWD(directory);
-    return directory;
+    if (!directoryKnown) {
+        channelObject->GetCWD(knownDirectory);
+        directoryKnown = true;
+    }
+    return knownDirectory;
+}
+
+void Session::changeDirectory(const Kelm::URI& directory)
+{
+    directoryKnown = false;
+    channelObject->ChDir(directory);
 }
 
 void Session::runObserved(const std::string& label, ProgressUnits units,

@@ -36,8 +36,11 @@ public:
     void disconnect();
     bool isConnected() const { return connected; }
 
-    // The channel's working directory (GetCWD).
+    // The channel's working directory (GetCWD), asked once after each change: every
+    // location that a step names or compares is resolved against it. The directory is
+    // changed through changeDirectory (ChDir), which the session hears of.
     Kelm::URI workingDirectory();
+    void changeDirectory(const Kelm::URI& directory);
 
     // Runs one request asynchronously with the session's listener: `submit` makes the call,
     // passing the listener it is given and true. The progress line is drawn meanwhile,
@@ -60,6 +63,8 @@ private:
     OperationListener listener;
     std::unique_ptr<KelmOstrel::NetChannel> channelObject;
     bool connected = false;
+    Kelm::URI knownDirectory;
+    bool directoryKnown = false;
 };
 
 } // namespace OstrelClient
