@@ -17,8 +17,10 @@ constexpr std::chrono::milliseconds kTick{100};
 
 } // namespace
 
-Session::Session(const ChannelModule& module, ProgressSettings progress)
-    : progress(progress), channelObject(module.createChannel())
+Session::Session(const ChannelModule& module, ProgressSettings progress) : Session(module.createChannel(), progress) {}
+
+Session::Session(std::unique_ptr<KelmOstrel::NetChannel> channel, ProgressSettings progress)
+    : progress(progress), channelObject(std::move(channel))
 {
 }
 

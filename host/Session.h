@@ -25,6 +25,8 @@ struct ProgressSettings {
 class Session {
 public:
     Session(const ChannelModule& module, ProgressSettings progress);
+    // On a channel made elsewhere (the client's tests interpose on one).
+    Session(std::unique_ptr<KelmOstrel::NetChannel> channel, ProgressSettings progress);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
