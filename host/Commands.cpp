@@ -144,11 +144,11 @@ void showStatus(Context& c)
               << isoTime(time.value, true) << "  (file time " << time.value << ")\n";
 }
 
-void writeToOutput(Context& c, const Kelm::URI& source)
+void writeToOutput(Context& c, const Kelm::URI& source, const std::string& label)
 {
     // Results printed so far go first; then the worker thread owns the stream until the end.
     c.out.flush();
-    getToStream(c.session, source, c.out, "cat " + lastName(resolvedOnSite(c.session, source)));
+    getToStream(c.session, source, c.out, label);
     c.out.flush();
     if (c.out.fail())
         throw clientError(KelmOstrel::STREAM_ERROR, "cannot write to standard output");
@@ -156,7 +156,8 @@ void writeToOutput(Context& c, const Kelm::URI& source)
 
 void catFile(Context& c)
 {
-    writeToOutput(c, siteLocation(c.arguments.location));
+    Kelm::URI source = siteLocation(c.arguments.location);
+    writeToOutput(c, source, "cat " + lastName(resolvedOnSite(c.session, source)));
 }
 
 // The name that a copy of `source` gets where only a folder is named.
@@ -176,7 +177,7 @@ void getCommand(Context& c)
     if (a.destination == "-") {
         if (a.recursive)
             throw clientError(KelmOstrel::INVALID_ARGUMENT, "a folder cannot be written to standard output");
-        writeToOutput(c, source);
+        writeToOutput(c, source, lastName(resolvedOnSite(c.session, source)));
         return;
     }
     std::error_code error;

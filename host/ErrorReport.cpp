@@ -1,6 +1,7 @@
 #include "host/ErrorReport.h"
 
 #include "host/DisplayName.h"
+#include "host/Interruption.h"
 
 #include <OstrelLAN/ErrorCategory.h>
 
@@ -14,7 +15,7 @@ using KelmOstrel::OstrelException;
 int exitCodeFor(std::int32_t category)
 {
     if (category == KelmOstrel::ABORTED)
-        return kExitInterrupted;
+        return Interruption::exitCode();
     // errorCategoryName knows exactly the numbers of the list.
     if (std::string(KelmOstrel::errorCategoryName(category)) == "UNKNOWN_CATEGORY")
         return 10 + KelmOstrel::UNKNOWN_ERROR;

@@ -14,7 +14,8 @@ constexpr int kExitModuleNotLoaded = 3;
 constexpr int kExitInterrupted = 130;
 
 // The exit code of a failure of this category: 10 plus its number, except ABORTED, which
-// exits as an interrupted program does (130). Unknown numbers exit as UNKNOWN_ERROR.
+// exits as the interruption that asked for it ends a program (128 + its signal: 130 for
+// Ctrl-C, also when none did). Unknown numbers exit as UNKNOWN_ERROR.
 int exitCodeFor(std::int32_t category);
 
 // The one line that reports a failure, without its line break:

@@ -1,7 +1,5 @@
 #include "host/Interruption.h"
 
-#include "host/ErrorReport.h"
-
 #include <cerrno>
 #include <csignal>
 #include <unistd.h>
@@ -10,9 +8,24 @@ namespace OstrelClient {
 
 namespace {
 
-extern "C" void handleInterruptSignal(int)
+const struct {
+    int signalNumber;
+    Interruption::Cause cause;
+    // Left as the program was started with it when that was "ignore" (nohup, or a parent
+    // that ignores broken pipes); Ctrl-C is always the client's.
+    bool keepsIgnored;
+} kInterruptions[] = {
+    {SIGINT, Interruption::Cause::Interrupt, false},
+    {SIGHUP, Interruption::Cause::HangUp, true},
+    {SIGTERM, Interruption::Cause::Terminate, true},
+    {SIGPIPE, Interruption::Cause::BrokenPipe, true},
+};
+
+extern "C" void handleInterruptSignal(int signalNumber)
 {
-    Interruption::onInterrupt();
+    for (const auto& interruption : kInterruptions)
+        if (interruption.signalNumber == signalNumber)
+            Interruption::onInterrupt(interruption.cause);
 }
 
 } // namespace
@@ -21,10 +34,20 @@ void Interruption::install()
 {
     struct sigaction action {};
     action.sa_handler = handleInterruptSignal;
+    // One handler at a time: the notice that an immediate end writes may itself meet a
+    // closed pipe, whose signal must not end the program first with another code.
     sigemptyset(&action.sa_mask);
+    for (const auto& interruption : kInterruptions)
+        sigaddset(&action.sa_mask, interruption.signalNumber);
     // Restarted calls: the main thread notices the request at its next tick, not by EINTR.
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
+    for (const auto& interruption : kInterruptions) {
+        struct sigaction before {};
+        if (interruption.keepsIgnored && sigaction(interruption.signalNumber, nullptr, &before) == 0
+            && before.sa_handler == SIG_IGN)
+            continue;
+        sigaction(interruption.signalNumber, &action, nullptr);
+    }
 }
 
 void Interruption::writeAtOnce(const char* text, std::size_t size) noexcept
@@ -40,10 +63,10 @@ void Interruption::writeAtOnce(const char* text, std::size_t size) noexcept
     }
 }
 
-void Interruption::endProcess() noexcept
+void Interruption::endProcess(int exitCode) noexcept
 {
     // Async-signal-safe, unlike exit: the handler calls it.
-    _exit(kExitInterrupted);
+    _exit(exitCode);
 }
 
 } // namespace OstrelClient

@@ -1,41 +1,28 @@
 #include "host/LocalFiles.h"
 
 #include "host/ErrorReport.h"
+#include "host/LocalObjects.h"
 #include "host/LocalPath.h"
-
-#include <chrono>
-#include <cstdint>
-#include <random>
+#include "host/PartialNames.h"
 
 namespace OstrelClient {
 
 namespace {
 
-// 64 bits nobody can guess, as 16 hexadecimal digits.
-std::string randomSuffix()
-{
-    static std::random_device device;
-    std::uint64_t value = (static_cast<std::uint64_t>(device()) << 32) ^ device();
-    // Mixed with the clock in case the random device is a poor one.
-    value ^= static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    static const char digits[] = "0123456789abcdef";
-    std::string text(16, '0');
-    for (char& digit : text) {
-        digit = digits[value & 0xF];
-        value >>= 4;
-    }
-    return text;
-}
-
-// "NAME.<random>.ostrel-partial" beside the destination; a generic name where NAME is so long
-// that the addition would pass the file system's limit of a name.
+// "NAME.<random>.ostrel-partial" beside the destination.
 std::filesystem::path partialPath(const std::filesystem::path& destination)
 {
-    std::filesystem::path::string_type name = destination.filename().native();
-    std::filesystem::path::string_type suffix = std::filesystem::path("." + randomSuffix() + ".ostrel-partial").native();
-    if (name.size() + suffix.size() > 255)
-        name = std::filesystem::path("ostrel").native();
-    return destination.parent_path() / std::filesystem::path(name + suffix);
+    return destination.parent_path() / localPath(partialFileName(utf8Path(destination.filename()), randomPartialTag()));
+}
+
+KelmOstrel::OstrelException errorAt(const std::string& what, const std::string& shownPath, const SystemError& error)
+{
+    return clientError(error.category, what + " " + shownPath, error.text, error.code);
+}
+
+KelmOstrel::OstrelException errorAt(const std::string& what, const std::string& shownPath, const std::error_code& error)
+{
+    return errorAt(what, shownPath, systemError(error));
 }
 
 } // namespace
@@ -43,7 +30,7 @@ std::filesystem::path partialPath(const std::filesystem::path& destination)
 KelmOstrel::OstrelException localError(const std::string& what, const std::filesystem::path& path,
                                        const SystemError& error)
 {
-    return clientError(error.category, what + " " + utf8Path(path), error.text, error.code);
+    return errorAt(what, utf8Path(path), error);
 }
 
 KelmOstrel::OstrelException localError(const std::string& what, const std::filesystem::path& path,
@@ -52,45 +39,44 @@ KelmOstrel::OstrelException localError(const std::string& what, const std::files
     return localError(what, path, systemError(error));
 }
 
-LocalInput::LocalInput(const std::filesystem::path& path) : filePath(path)
+LocalInput::LocalInput(const std::filesystem::path& path, const std::string& shown)
+    : filePath(path), shownPath(shown.empty() ? utf8Path(path) : shown)
 {
     std::error_code error;
     std::filesystem::file_status status = std::filesystem::status(path, error);
     // Opening a folder for reading succeeds on POSIX; only the first read would fail.
     if (status.type() == std::filesystem::file_type::directory)
-        throw localError("cannot read a local folder as a file:", path, std::make_error_code(std::errc::is_a_directory));
+        throw errorAt("cannot read a local folder as a file:", shownPath,
+                      std::make_error_code(std::errc::is_a_directory));
     if (!buffer.open(path))
-        throw localError("cannot open local file", path, buffer.failure());
+        throw errorAt("cannot open local file", shownPath, buffer.failure());
 }
 
 KelmOstrel::OstrelException LocalInput::readFailure() const
 {
-    return localError("cannot read local file", filePath, buffer.failure());
+    return errorAt("cannot read local file", shownPath, buffer.failure());
 }
 
-LocalOutput::LocalOutput(const std::filesystem::path& destination) : destinationPath(destination), file(&buffer)
+LocalOutput::LocalOutput(const std::filesystem::path& destination, const std::string& shown)
+    : destinationPath(destination), shownDestination(shown.empty() ? utf8Path(destination) : shown), file(&buffer)
 {
     std::error_code error;
-    std::filesystem::file_status status = std::filesystem::status(destination, error);
-    if (status.type() == std::filesystem::file_type::directory)
-        throw localError("cannot write over the local folder", destination,
-                         std::make_error_code(std::errc::is_a_directory));
-    bool inPlace = std::filesystem::exists(status) && status.type() != std::filesystem::file_type::regular;
-    if (inPlace) {
-        writtenPath = destination;
-        error = buffer.openExisting(writtenPath);
-    } else {
-        // A name that is taken is someone else's: another name is tried, nothing replaced.
-        for (int attempt = 0; attempt < 8; ++attempt) {
-            writtenPath = partialPath(destination);
-            error = buffer.createNew(writtenPath);
-            if (error != std::errc::file_exists)
-                break;
-        }
+    if (std::filesystem::is_directory(destination, error))
+        throw errorAt("cannot write over the local folder", shownDestination,
+                      std::make_error_code(std::errc::is_a_directory));
+    if (const char* kind = specialObjectKind(destination, true))
+        throw clientError(KelmOstrel::NOT_A_FILE, "not writing into " + shownDestination + ": it is " + kind
+                                                      + ", not a file (get LOCATION - writes to standard output)");
+    // A name that is taken is someone else's: another name is tried, nothing replaced.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        writtenPath = partialPath(destination);
+        error = buffer.createNew(writtenPath);
+        if (error != std::errc::file_exists)
+            break;
     }
     if (error) {
         writtenPath.clear();
-        throw localError("cannot create local file", destination, error);
+        throw errorAt("cannot create local file", shownDestination, error);
     }
 }
 
@@ -99,10 +85,15 @@ LocalOutput::~LocalOutput()
     if (committed)
         return;
     buffer.close();
-    if (!writtenPath.empty() && writtenPath != destinationPath) {
+    if (!writtenPath.empty()) {
         std::error_code ignored;
         std::filesystem::remove(writtenPath, ignored);
     }
+}
+
+std::string LocalOutput::shownWrittenFile() const
+{
+    return utf8Path(localPath(shownDestination).parent_path() / writtenPath.filename());
 }
 
 void LocalOutput::commit()
@@ -110,20 +101,18 @@ void LocalOutput::commit()
     file.flush();
     std::error_code written = buffer.close();
     if (file.fail() || written)
-        throw localError("cannot write local file", destinationPath,
-                         written ? written : std::make_error_code(std::errc::io_error));
-    if (writtenPath != destinationPath) {
-        std::error_code error;
-        std::filesystem::rename(writtenPath, destinationPath, error);
-        if (error)
-            throw localError("cannot give the received file its name", destinationPath, error);
-    }
+        throw errorAt("cannot write local file", shownDestination,
+                      written ? written : std::make_error_code(std::errc::io_error));
+    std::error_code error;
+    std::filesystem::rename(writtenPath, destinationPath, error);
+    if (error)
+        throw errorAt("cannot give the received file its name", shownDestination, error);
     committed = true;
 }
 
 KelmOstrel::OstrelException LocalOutput::writeFailure() const
 {
-    return localError("cannot write local file", destinationPath, buffer.writeError());
+    return errorAt("cannot write local file", shownDestination, buffer.writeError());
 }
 
 void ensureLocalFolder(const std::filesystem::path& path)

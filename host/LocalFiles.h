@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <istream>
 #include <ostream>
+#include <string>
 #include <system_error>
 
 namespace OstrelClient {
@@ -20,9 +21,12 @@ namespace OstrelClient {
 // An existing local file, opened for reading.
 class LocalInput {
 public:
-    explicit LocalInput(const std::filesystem::path& path);
+    // `shownPath`: the file as messages name it (default: its path).
+    explicit LocalInput(const std::filesystem::path& path, const std::string& shownPath = std::string());
     std::istream& stream() { return file; }
     const std::filesystem::path& path() const { return filePath; }
+    // Its size and last-write time now; false for a pipe or a device, whose data is a stream.
+    bool state(FileState& current) const { return buffer.state(current); }
 
     // After a request that read it has failed: the read's failure, if that was the cause.
     bool readFailed() const { return buffer.failed(); }
@@ -30,6 +34,7 @@ public:
 
 private:
     std::filesystem::path filePath;
+    std::string shownPath;
     LocalReadBuffer buffer;
     std::istream file{&buffer};
 };
@@ -38,19 +43,22 @@ private:
 // file's name only on commit(), so an aborted or failed transfer leaves no partial file and
 // keeps a file that was there before. The partial file's name has a random part and the
 // file is created exclusively, so that nothing planted under a name can be written through
-// or over. A destination that is not a regular file (a device, a pipe) is written in place.
+// or over; commit() replaces whatever is at the destination, a link itself rather than what
+// it leads to. A destination that holds no file (a folder, a pipe, a device) is refused:
+// writing into a pipe or device would hand the bytes to whoever reads it.
 class LocalOutput {
 public:
-    explicit LocalOutput(const std::filesystem::path& destination);
+    // `shownDestination`: the destination as messages name it (default: its path).
+    explicit LocalOutput(const std::filesystem::path& destination, const std::string& shownDestination = std::string());
     ~LocalOutput();
     LocalOutput(const LocalOutput&) = delete;
     LocalOutput& operator=(const LocalOutput&) = delete;
 
     std::ostream& stream() { return file; }
     const std::filesystem::path& path() const { return destinationPath; }
-    // The file being written: a partial file of another name until commit, or the
-    // destination itself when it is no regular file (a device, a FIFO).
+    // The partial file being written, and its name as messages show it.
     const std::filesystem::path& writtenFile() const { return writtenPath; }
+    std::string shownWrittenFile() const;
 
     // Closes the file and gives it its name; throws when either fails.
     void commit();
@@ -61,6 +69,7 @@ public:
 
 private:
     std::filesystem::path destinationPath;
+    std::string shownDestination;
     std::filesystem::path writtenPath;
     LocalWriteBuffer buffer;
     std::ostream file;

@@ -38,6 +38,11 @@ void LocalReadBuffer::close()
     closeNative();
 }
 
+bool LocalReadBuffer::state(FileState& current) const
+{
+    return isOpen && !mayWaitForData && stateNative(current);
+}
+
 LocalReadBuffer::int_type LocalReadBuffer::underflow()
 {
     if (!isOpen || hasFailure)

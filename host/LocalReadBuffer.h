@@ -1,6 +1,7 @@
 #ifndef OSTREL_HOST_LOCALREADBUFFER_H
 #define OSTREL_HOST_LOCALREADBUFFER_H
 
+#include "host/FileState.h"
 #include "host/SystemError.h"
 
 #include <cstdint>
@@ -26,6 +27,10 @@ public:
     bool open(const std::filesystem::path& path);
     void close();
 
+    // The open file's size and last-write time; false for an object whose data is a stream
+    // (a pipe, a device), which has none to compare, and when the system cannot say.
+    bool state(FileState& current) const;
+
     bool failed() const { return hasFailure; }
     const SystemError& failure() const { return firstFailure; }
 
@@ -47,6 +52,7 @@ private:
     bool openNative(const std::filesystem::path& path);
     NativeRead readNative(char* into, std::size_t size, std::size_t& count);
     std::int64_t seekNative(std::int64_t offset, Origin origin);
+    bool stateNative(FileState& current) const;
     void closeNative();
 
     // Keeps the first failure only: later ones are its consequences.

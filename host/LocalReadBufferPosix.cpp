@@ -1,6 +1,7 @@
 #include "host/LocalReadBuffer.h"
 
 #include "host/InputWakeup.h"
+#include "host/LocalObjects.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -47,6 +48,11 @@ std::int64_t LocalReadBuffer::seekNative(std::int64_t offset, Origin origin)
 {
     int whence = origin == Origin::Start ? SEEK_SET : origin == Origin::Current ? SEEK_CUR : SEEK_END;
     return static_cast<std::int64_t>(::lseek(static_cast<int>(handle), static_cast<off_t>(offset), whence));
+}
+
+bool LocalReadBuffer::stateNative(FileState& current) const
+{
+    return openFileState(handle, current);
 }
 
 void LocalReadBuffer::closeNative()

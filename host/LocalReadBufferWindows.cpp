@@ -1,5 +1,7 @@
 #include "host/LocalReadBuffer.h"
 
+#include "host/LocalObjects.h"
+
 #include <windows.h>
 
 namespace OstrelClient {
@@ -52,6 +54,12 @@ std::int64_t LocalReadBuffer::seekNative(std::int64_t offset, Origin origin)
     if (!SetFilePointerEx(nativeHandle(handle), distance, &position, method))
         return -1;
     return position.QuadPart;
+}
+
+bool LocalReadBuffer::stateNative(FileState& current) const
+{
+    // A pipe or a character device has data, not a state.
+    return GetFileType(nativeHandle(handle)) == FILE_TYPE_DISK && openFileState(handle, current);
 }
 
 void LocalReadBuffer::closeNative()

@@ -22,8 +22,6 @@ public:
     // A new file: fails with file_exists when the name is taken, by anything, a link
     // included, and never writes through one (O_CREAT|O_EXCL|O_NOFOLLOW, CREATE_NEW).
     std::error_code createNew(const std::filesystem::path& path);
-    // An existing object written in place (a device, a pipe).
-    std::error_code openExisting(const std::filesystem::path& path);
 
     // Writes what is buffered and closes the file; the first error of writing or closing.
     std::error_code close();

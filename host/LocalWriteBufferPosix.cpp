@@ -25,15 +25,6 @@ std::error_code LocalWriteBuffer::createNew(const std::filesystem::path& path)
     return std::error_code();
 }
 
-std::error_code LocalWriteBuffer::openExisting(const std::filesystem::path& path)
-{
-    int file = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (file < 0)
-        return lastErrno();
-    handle = file;
-    return std::error_code();
-}
-
 bool LocalWriteBuffer::writeAll(const char* bytes, std::size_t count)
 {
     while (count > 0) {

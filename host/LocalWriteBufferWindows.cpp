@@ -34,16 +34,6 @@ std::error_code LocalWriteBuffer::createNew(const std::filesystem::path& path)
     return std::error_code();
 }
 
-std::error_code LocalWriteBuffer::openExisting(const std::filesystem::path& path)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return lastWin32Error();
-    handle = reinterpret_cast<std::intptr_t>(file);
-    return std::error_code();
-}
-
 bool LocalWriteBuffer::writeAll(const char* bytes, std::size_t count)
 {
     while (count > 0) {

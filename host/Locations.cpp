@@ -162,6 +162,18 @@ Kelm::URI childLocation(const Kelm::URI& folder, const std::string& name)
     return Kelm::URI(text + Kelm::URI::EncodePathSegment(name));
 }
 
+std::string siblingText(const std::string& shownLocation, const std::string& name)
+{
+    std::string::size_type slash = shownLocation.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : shownLocation.substr(0, slash + 1);
+    return folder + Kelm::URI::EncodePathSegment(name);
+}
+
+Kelm::URI siblingLocation(const Kelm::URI& location, const std::string& name)
+{
+    return Kelm::URI(siblingText(location.ToString(false), name));
+}
+
 bool namesFolder(const std::string& text)
 {
     return !text.empty() && (text.back() == '/' || (!looksLikeUri(text) && isSeparator(text.back())));

@@ -35,6 +35,12 @@ std::string lastName(const Kelm::URI& location);
 // The location of the object `name` (raw, not encoded) inside `folder`.
 Kelm::URI childLocation(const Kelm::URI& folder, const std::string& name);
 
+// The location of the object `name` (raw, not encoded) in the folder that holds `location`:
+// its last name replaced, "a/b.txt" and "x" giving "a/NAME" and "NAME".
+Kelm::URI siblingLocation(const Kelm::URI& location, const std::string& name);
+// The same for a location's text as it is shown.
+std::string siblingText(const std::string& shownLocation, const std::string& name);
+
 // Whether `location` is written with a trailing "/" (or, for a path, a separator).
 bool namesFolder(const std::string& text);
 

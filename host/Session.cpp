@@ -17,8 +17,10 @@ constexpr std::chrono::milliseconds kTick{100};
 
 } // namespace
 
-Session::Session(const ChannelModule& module, ProgressSettings progress)
-    : progress(progress), channelObject(module.createChannel())
+Session::Session(const ChannelModule& module, ProgressSettings progress) : Session(module.createChannel(), progress) {}
+
+Session::Session(std::unique_ptr<KelmOstrel::NetChannel> channel, ProgressSettings progress)
+    : progress(progress), channelObject(std::move(channel))
 {
 }
 
@@ -35,21 +37,31 @@ Session::~Session()
 
 void Session::connect(const Kelm::URI& folder)
 {
+    directoryKnown = false;
     channelObject->OpenConnection(folder);
     connected = true;
 }
 
 void Session::disconnect()
 {
+    directoryKnown = false;
     channelObject->CloseConnection();
     connected = false;
 }
 
 Kelm::URI Session::workingDirectory()
 {
-    Kelm::URI directory;
-    channelObject->GetCWD(directory);
-    return directory;
+    if (!directoryKnown) {
+        channelObject->GetCWD(knownDirectory);
+        directoryKnown = true;
+    }
+    return knownDirectory;
+}
+
+void Session::changeDirectory(const Kelm::URI& directory)
+{
+    directoryKnown = false;
+    channelObject->ChDir(directory);
 }
 
 void Session::runObserved(const std::string& label, ProgressUnits units,
@@ -86,7 +98,13 @@ void Session::runObserved(const std::string& label, ProgressUnits units,
             break;
     }
     meter.finish(ProgressMeter::Clock::now());
-    channelObject->ThrowLastError();
+    try {
+        channelObject->ThrowLastError();
+    } catch (const KelmOstrel::OstrelException& error) {
+        if (error.category != KelmOstrel::ABORTED && Interruption::requested())
+            throw KelmOstrel::OstrelException(KelmOstrel::ABORTED);
+        throw;
+    }
 }
 
 KelmOstrel::DirListing Session::list(const Kelm::URI& folder, bool details)

@@ -25,6 +25,8 @@ struct ProgressSettings {
 class Session {
 public:
     Session(const ChannelModule& module, ProgressSettings progress);
+    // On a channel made elsewhere (the client's tests interpose on one).
+    Session(std::unique_ptr<KelmOstrel::NetChannel> channel, ProgressSettings progress);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -36,12 +38,17 @@ public:
     void disconnect();
     bool isConnected() const { return connected; }
 
-    // The channel's working directory (GetCWD).
+    // The channel's working directory (GetCWD), asked once after each change: every
+    // location that a step names or compares is resolved against it. The directory is
+    // changed through changeDirectory (ChDir), which the session hears of.
     Kelm::URI workingDirectory();
+    void changeDirectory(const Kelm::URI& directory);
 
     // Runs one request asynchronously with the session's listener: `submit` makes the call,
     // passing the listener it is given and true. The progress line is drawn meanwhile,
-    // Ctrl-C becomes Abort, and the request's error is thrown when it has one.
+    // Ctrl-C becomes Abort, and the request's error is thrown when it has one: ABORTED
+    // whenever an interruption came meanwhile (a closed pipe fails a write before the
+    // abort that its signal asked for is made).
     void runObserved(const std::string& label, ProgressUnits units,
                      const std::function<void(KelmOstrel::NetChannelListener*)>& submit);
 
@@ -58,6 +65,8 @@ private:
     OperationListener listener;
     std::unique_ptr<KelmOstrel::NetChannel> channelObject;
     bool connected = false;
+    Kelm::URI knownDirectory;
+    bool directoryKnown = false;
 };
 
 } // namespace OstrelClient

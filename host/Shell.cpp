@@ -60,7 +60,7 @@ void runLine(Session& session, CLI::App& app, const CommandArguments& arguments,
     } else if (command == "close") {
         session.disconnect();
     } else if (command == "cd") {
-        session.channel().ChDir(siteLocation(arguments.location));
+        session.changeDirectory(siteLocation(arguments.location));
     } else if (command == "pwd") {
         std::cout << visibleUri(shownLocation(session.workingDirectory())) << "\n";
     } else if (command == "put" && arguments.source == "-") {
@@ -75,7 +75,7 @@ void runLine(Session& session, CLI::App& app, const CommandArguments& arguments,
 int runShell(Session& session, const std::string& location, const Kelm::URI& home)
 {
     if (!location.empty())
-        session.channel().ChDir(siteLocation(location));
+        session.changeDirectory(siteLocation(location));
 
     bool interactive = isTerminal(StandardStream::Input);
     int lastFailure = kExitSuccess;

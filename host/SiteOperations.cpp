@@ -1,16 +1,19 @@
 #include "host/SiteOperations.h"
 
 #include "host/ErrorReport.h"
+#include "host/FileState.h"
 #include "host/Interruption.h"
 #include "host/LocalFiles.h"
+#include "host/LocalObjects.h"
 #include "host/LocalPath.h"
 #include "host/LocalView.h"
 #include "host/Locations.h"
 #include "host/Session.h"
+#include "host/SiteReplacement.h"
 #include "host/StandardInput.h"
 #include "host/TransferOutcome.h"
 
-#include <cstdint>
+#include <memory>
 
 namespace OstrelClient {
 
@@ -26,66 +29,105 @@ bool sameLocalObject(const std::filesystem::path& first, const std::filesystem::
     return sameLocalPath(first, second) || (std::filesystem::equivalent(first, second, error) && !error);
 }
 
-// How much of a source stream the channel took: whether it read to the end, and how many
-// bytes that was when the stream can tell (-1 when it cannot).
-struct SourceConsumption {
-    bool whole = false;
-    std::int64_t bytes = -1;
+std::string shownSite(Session& session, const Kelm::URI& location, const std::string& name)
+{
+    return name.empty() ? shownLocation(resolvedOnSite(session, location)) : name;
+}
+
+std::string shownLocal(const std::filesystem::path& path, const std::string& name)
+{
+    return name.empty() ? utf8Path(path) : name;
+}
+
+// A copy's source of the site must be a file: a pipe without a writer gives an empty file
+// at once, and a device such as /dev/zero never ends.
+void refuseSpecialSource(Session& session, const Kelm::URI& source, const std::string& shownSource)
+{
+    const std::filesystem::path local = siteLocalPath(session, source);
+    if (local.empty())
+        return;
+    if (const char* kind = specialObjectKind(local, true))
+        throw clientError(KelmOstrel::NOT_A_FILE, "not copying " + shownSource + ": it is " + kind + ", not a file");
+}
+
+KelmOstrel::OstrelException sourceChanged(const std::string& shownSource)
+{
+    return clientError(KelmOstrel::IN_USE, shownSource + " changed while it was copied");
+}
+
+// A copy's source of the site, looked at when the copy starts and again when it ends, by one
+// means throughout: by its local path where it has one (a system call, where the channel
+// takes two requests), else by the channel.
+class SourceWatch {
+public:
+    SourceWatch(Session& session, const Kelm::URI& location)
+        : session(session), location(location), local(siteLocalPath(session, location))
+    {
+        if (local.empty() || !localFileState(local, start)) {
+            local.clear();
+            start = channelState();
+        }
+    }
+
+    // Whether it is no longer as it was at the start; one that has gone has changed.
+    bool changed()
+    {
+        FileState now;
+        if (!local.empty())
+            return !localFileState(local, now) || now != start;
+        try {
+            return channelState() != start;
+        } catch (const OstrelException& error) {
+            if (error.category == KelmOstrel::NOT_FOUND)
+                return true;
+            throw;
+        }
+    }
+
+private:
+    FileState channelState()
+    {
+        FileState state;
+        session.channel().GetFileSize(location, state.size);
+        Kelm::TimeStamp created, modified, accessed;
+        session.channel().GetTimeStamp(location, created, modified, accessed);
+        state.modified = modified.GetValue();
+        return state;
+    }
+
+    Session& session;
+    Kelm::URI location;
+    std::filesystem::path local;
+    FileState start;
 };
 
-SourceConsumption consumptionOf(std::istream& source)
+// After the destination has got its name: an interruption that came meanwhile is too late
+// to keep the old version, and is told so, with its own exit code.
+void reportLateInterruption(const std::string& shownDestination)
 {
-    SourceConsumption consumption;
-    consumption.whole = source.eof() && !source.bad();
-    if (consumption.whole) {
-        source.clear();
-        std::istream::pos_type position = source.tellg();
-        if (position != std::istream::pos_type(-1))
-            consumption.bytes = static_cast<std::int64_t>(position);
-    }
-    return consumption;
+    if (Interruption::requested())
+        throw reportedTransferFailure(OstrelException(KelmOstrel::ABORTED), DestinationAfterFailure::Whole,
+                                      shownDestination);
 }
 
-// Asks the site what a failed transfer left at `destination`. `opened`: the request got as
-// far as its first progress notification, which the channel gives once the destination is
-// open. An aborted transfer whose source was read to the end and whose destination holds
-// every byte of it had completed.
-DestinationAfterFailure destinationAfter(Session& session, const OstrelException& error, const Kelm::URI& destination,
-                                         bool opened, SourceConsumption source)
+// The end of a transfer into a replacement: nothing is replaced when the source changed or
+// an interruption came.
+void completeReplacement(SiteReplacement& replacement, bool sourceHasChanged, const std::string& shownSource)
 {
-    if (!opened)
-        return DestinationAfterFailure::Untouched;
-    try {
-        bool exists = false;
-        session.channel().FileNameExists(destination, exists);
-        if (!exists)
-            return DestinationAfterFailure::Gone;
-        if (error.category != KelmOstrel::ABORTED || !source.whole)
-            return DestinationAfterFailure::Incomplete;
-        if (source.bytes < 0)
-            return DestinationAfterFailure::Whole;
-        std::uint64_t size = 0;
-        session.channel().GetFileSize(destination, size);
-        return size == static_cast<std::uint64_t>(source.bytes) ? DestinationAfterFailure::Whole
-                                                                : DestinationAfterFailure::Incomplete;
-    } catch (const OstrelException&) {
-        return DestinationAfterFailure::Unknown;
-    }
-}
-
-// The failure of a transfer onto the site, with what it left at its destination.
-OstrelException transferFailure(Session& session, const OstrelException& error, const Kelm::URI& destination,
-                                SourceConsumption source)
-{
-    bool opened = session.progressNotifications() > 0;
-    DestinationAfterFailure state = destinationAfter(session, error, destination, opened, source);
-    return reportedTransferFailure(error, state, shownLocation(resolvedOnSite(session, destination)));
+    if (sourceHasChanged)
+        replacement.abandon(sourceChanged(shownSource));
+    replacement.commit();
+    reportLateInterruption(replacement.shownDestination());
 }
 
 } // namespace
 
 bool isSiteFolder(Session& session, const Kelm::URI& location)
 {
+    // No folder, and the channel under Wine cannot even ask whether a Unix pipe exists.
+    const std::filesystem::path local = siteLocalPath(session, location);
+    if (!local.empty() && specialObjectKind(local, true))
+        return false;
     bool exists = false;
     session.channel().FileNameExists(location, exists);
     if (!exists)
@@ -93,6 +135,16 @@ bool isSiteFolder(Session& session, const Kelm::URI& location)
     bool isDirectory = false;
     session.channel().IsDirectory(location, isDirectory);
     return isDirectory;
+}
+
+bool siteObjectExists(Session& session, const Kelm::URI& location)
+{
+    bool exists = false;
+    const std::filesystem::path local = siteLocalPath(session, location);
+    if (!local.empty() && localObjectExists(local, exists))
+        return exists;
+    session.channel().FileNameExists(location, exists);
+    return exists;
 }
 
 void makeSiteFolder(Session& session, const Kelm::URI& location)
@@ -131,26 +183,34 @@ namespace {
 
 // A system that follows a link when removing it follows it when moving it too; either
 // action would then reach the link's target instead of the link.
-void checkActionStaysOnLink(Session& session, const Kelm::URI& location, const LocalLinkInfo& link,
-                            const char* doing, const char* targetWould, const char* action)
+void checkActionStaysOnLink(const std::string& shownLocation, const LocalLinkInfo& link, const char* doing,
+                            const char* followedWhen, const char* targetWould, const char* action)
 {
     if (link.removalReachesTarget)
         throw clientError(KelmOstrel::NOT_SUPPORTED,
-                          std::string("not ") + doing + " " + shownLocation(resolvedOnSite(session, location))
-                              + ": it is a link that this system follows when " + doing + ", so its target would "
-                              + targetWould + " instead; " + action + " the link with the system's own tools");
+                          std::string("not ") + doing + " " + shownLocation + ": it is a link that this system follows "
+                              + "when " + followedWhen + ", so its target would " + targetWould + " instead; " + action
+                              + " the link with the system's own tools");
 }
 
 } // namespace
 
 void checkRemovalStaysOnLink(Session& session, const Kelm::URI& location, const LocalLinkInfo& link)
 {
-    checkActionStaysOnLink(session, location, link, "removing", "go", "remove");
+    checkActionStaysOnLink(shownLocation(resolvedOnSite(session, location)), link, "removing", "removing", "go",
+                           "remove");
 }
 
 void checkMoveStaysOnLink(Session& session, const Kelm::URI& location, const LocalLinkInfo& link)
 {
-    checkActionStaysOnLink(session, location, link, "moving", "move", "move");
+    checkActionStaysOnLink(shownLocation(resolvedOnSite(session, location)), link, "moving", "moving", "move",
+                           "move");
+}
+
+void checkReplacementStaysOnLink(const std::string& shownLocation, const LocalLinkInfo& link)
+{
+    // A replacement removes the old file first.
+    checkActionStaysOnLink(shownLocation, link, "replacing", "removing", "go", "remove");
 }
 
 void removeSiteLink(Session& session, const Kelm::URI& location, const LocalLinkInfo& link)
@@ -169,105 +229,129 @@ void removeSiteLink(Session& session, const Kelm::URI& location, const LocalLink
 }
 
 void getFile(Session& session, const Kelm::URI& source, const std::filesystem::path& destination,
-             const std::string& label)
+             const TransferNames& names)
 {
-    // From the partial file's creation to its rename, a Ctrl-C becomes an abort, whose way
-    // out removes the partial file; outside the transfer it would end the process at once.
+    // From the partial file's creation to its rename, an interruption becomes an abort,
+    // whose way out removes the partial file; outside the transfer it would end the process at once.
     Interruption::AbortableScope abortable;
-    LocalOutput output(destination);
-    Interruption::IncompleteDestination incomplete(shownText(utf8Path(output.writtenFile())));
+    LocalOutput output(destination, names.destination);
+    Interruption::EndNotice notice(output.shownWrittenFile() + " may be left incomplete");
     try {
-        getToStream(session, source, output.stream(), label);
+        getToStream(session, source, output.stream(), names);
     } catch (const OstrelException& error) {
         // The channel can only say that the stream failed; the local file knows why.
         if (error.category == KelmOstrel::STREAM_ERROR && output.writeFailed())
             throw output.writeFailure();
         throw;
     }
+    stopIfInterrupted();
     output.commit();
+    reportLateInterruption(shownLocal(destination, names.destination));
 }
 
-void getToStream(Session& session, const Kelm::URI& source, std::ostream& destination, const std::string& label)
+void getToStream(Session& session, const Kelm::URI& source, std::ostream& destination, const TransferNames& names)
 {
-    session.runObserved(label, ProgressUnits::Bytes, [&](NetChannelListener* listener) {
-        session.channel().GetData(source, destination, listener, true);
-    });
+    const std::string shownSource = shownSite(session, source, names.source);
+    try {
+        refuseSpecialSource(session, source, shownSource);
+        SourceWatch watch(session, source);
+        session.runObserved(names.label, ProgressUnits::Bytes, [&](NetChannelListener* listener) {
+            session.channel().GetData(source, destination, listener, true);
+        });
+        if (watch.changed())
+            throw sourceChanged(shownSource);
+    } catch (const OstrelException& error) {
+        throw withShownLocation(error, shownLocation(resolvedOnSite(session, source)), shownSource);
+    }
 }
 
 namespace {
 
-void runPut(Session& session, std::istream& source, const Kelm::URI& destination, bool exclusive,
-            const std::string& label)
+// The transfer into a partial file, which it creates new.
+void runPut(Session& session, std::istream& source, const Kelm::URI& partial, const std::string& label)
 {
-    Interruption::IncompleteDestination incomplete(shownLocation(resolvedOnSite(session, destination)));
     session.runObserved(label, ProgressUnits::Bytes, [&](NetChannelListener* listener) {
-        session.channel().PutData(source, destination, exclusive, listener, true);
+        session.channel().PutData(source, partial, true, listener, true);
     });
 }
 
 } // namespace
 
 void putFile(Session& session, const std::filesystem::path& source, const Kelm::URI& destination, bool exclusive,
-             const std::string& label)
+             const TransferNames& names)
 {
+    const std::string shownSource = shownLocal(source, names.source);
     std::filesystem::path target = siteLocalPath(session, destination);
     if (!target.empty() && sameLocalObject(source, target))
-        throw clientError(KelmOstrel::INVALID_ARGUMENT,
-                          "cannot send " + utf8Path(source) + " onto itself: " + shownLocation(destination));
-    LocalInput input(source);
+        throw clientError(KelmOstrel::INVALID_ARGUMENT, "cannot send " + shownSource + " onto itself: "
+                                                            + shownSite(session, destination, names.destination));
+    Interruption::AbortableScope abortable;
+    LocalInput input(source, names.source);
+    FileState before;
+    const bool comparable = input.state(before);
+    SiteReplacement replacement(session, destination, exclusive, names);
+    stopIfInterrupted();
     try {
-        runPut(session, input.stream(), destination, exclusive, label);
+        replacement.write(true, [&](const Kelm::URI& partial) { runPut(session, input.stream(), partial, names.label); });
     } catch (const OstrelException& error) {
         // The channel can only say that the stream failed; the local file knows why.
-        OstrelException cause = error.category == KelmOstrel::STREAM_ERROR && input.readFailed()
-            ? input.readFailure()
-            : error;
-        throw transferFailure(session, cause, destination, consumptionOf(input.stream()));
+        replacement.abandon(error.category == KelmOstrel::STREAM_ERROR && input.readFailed() ? input.readFailure()
+                                                                                              : error);
     }
+    FileState after;
+    completeReplacement(replacement, comparable && (!input.state(after) || after != before), shownSource);
 }
 
 void putFromStream(Session& session, std::istream& source, const Kelm::URI& destination, bool exclusive,
-                   const std::string& label)
+                   const TransferNames& names)
 {
+    Interruption::AbortableScope abortable;
+    SiteReplacement replacement(session, destination, exclusive, names);
+    stopIfInterrupted();
     try {
-        runPut(session, source, destination, exclusive, label);
+        replacement.write(true, [&](const Kelm::URI& partial) { runPut(session, source, partial, names.label); });
     } catch (const OstrelException& error) {
         OstrelException cause = error;
         if (error.category == KelmOstrel::STREAM_ERROR && &source == &StandardInput::stream() && StandardInput::failed())
             cause = clientError(StandardInput::failure().category, "cannot read standard input",
                                 StandardInput::failure().text, StandardInput::failure().code);
-        throw transferFailure(session, cause, destination, consumptionOf(source));
+        replacement.abandon(cause);
     }
+    completeReplacement(replacement, false, std::string());
 }
 
-void copyFile(Session& session, const Kelm::URI& from, const Kelm::URI& to, const std::string& label)
+void copyFile(Session& session, const Kelm::URI& from, const Kelm::URI& to, const TransferNames& names)
 {
     Kelm::URI absoluteFrom = resolvedOnSite(session, from);
     Kelm::URI absoluteTo = resolvedOnSite(session, to);
+    const std::string shownFrom = shownSite(session, from, names.source);
     bool same = absoluteFrom == absoluteTo;
     if (!same && absoluteFrom.HasScheme("file") && absoluteTo.HasScheme("file"))
         same = sameLocalObject(localPath(absoluteFrom.GetLocalPath()), localPath(absoluteTo.GetLocalPath()));
-    // Both files are opened at once, the copy first emptied: a copy onto itself loses the file.
     if (same)
-        throw clientError(KelmOstrel::INVALID_ARGUMENT, "cannot copy a file onto itself: " + shownLocation(absoluteFrom));
+        throw clientError(KelmOstrel::INVALID_ARGUMENT, "cannot copy a file onto itself: " + shownFrom);
+    Interruption::AbortableScope abortable;
+    std::unique_ptr<SourceWatch> watch;
     try {
-        Interruption::IncompleteDestination incomplete(shownLocation(absoluteTo));
-        session.runObserved(label, ProgressUnits::CopiedBytes, [&](NetChannelListener* listener) {
-            session.channel().RemoteCopy(from, to, listener, true);
-        });
+        refuseSpecialSource(session, from, shownFrom);
+        watch.reset(new SourceWatch(session, from));
     } catch (const OstrelException& error) {
-        // The whole of the source is what a completed copy holds.
-        SourceConsumption source;
-        source.whole = true;
-        try {
-            std::uint64_t size = 0;
-            session.channel().GetFileSize(from, size);
-            source.bytes = static_cast<std::int64_t>(size);
-        } catch (const OstrelException&) {
-            source.whole = false;
-        }
-        throw transferFailure(session, error, to, source);
+        throw withShownLocation(error, shownLocation(absoluteFrom), shownFrom);
     }
+    SiteReplacement replacement(session, to, false, names);
+    stopIfInterrupted();
+    bool sourceHasChanged = false;
+    try {
+        replacement.write(false, [&](const Kelm::URI& partial) {
+            session.runObserved(names.label, ProgressUnits::CopiedBytes, [&](NetChannelListener* listener) {
+                session.channel().RemoteCopy(from, partial, listener, true);
+            });
+        });
+        sourceHasChanged = watch->changed();
+    } catch (const OstrelException& error) {
+        replacement.abandon(withShownLocation(error, shownLocation(absoluteFrom), shownFrom));
+    }
+    completeReplacement(replacement, sourceHasChanged, shownFrom);
 }
 
 void stopIfInterrupted()

@@ -16,29 +16,58 @@ class Session;
 
 // The single steps that commands and tree walks are made of. Each throws OstrelException.
 
-// Whether the location names an existing folder (FileNameExists, then IsDirectory).
+// Whether the location names an existing folder (FileNameExists, then IsDirectory); a
+// pipe, a device or a socket is none.
 bool isSiteFolder(Session& session, const Kelm::URI& location);
+
+// Whether an object (of any kind) is at the location: by its local path where it has one,
+// a system call where FileNameExists is a request; else, or when the system cannot say
+// there, by FileNameExists.
+bool siteObjectExists(Session& session, const Kelm::URI& location);
 
 // MkDir, accepting a folder that exists already.
 void makeSiteFolder(Session& session, const Kelm::URI& location);
 
-// GetData of one file into a local file, which appears only when complete.
+// How the messages of one file's transfer name it. A walk may reach an object through a
+// folder it holds open (file:///proc/self/fd/N/NAME, /proc/self/fd/N/NAME); the messages
+// still show the user's own names: a site's as shownLocation gives them, a local file's as
+// utf8Path does. Made from a string, it holds the progress line's label only, and messages
+// show the locations and paths that the step is given.
+struct TransferNames {
+    TransferNames(const std::string& progressLabel = std::string()) : label(progressLabel) {}
+    TransferNames(const char* progressLabel) : label(progressLabel) {}
+    std::string label;
+    std::string source;      // empty: the source as given
+    std::string destination; // empty: the destination as given
+};
+
+// The copies of one file. Only files are copied: a source that is a pipe, a device or a
+// socket (or leads to one) is refused with NOT_A_FILE, and so is such a destination; only
+// put reads what it is given as a stream, as it reads standard input. A destination appears
+// only when complete, and a file that was there stays as it was until then (see
+// SiteReplacement and LocalOutput). A source whose size or last-write time at the end
+// differs from the start fails the copy (IN_USE, "SOURCE changed while it was copied") and
+// nothing is replaced. An interruption before the destination gets its name aborts; one
+// that comes later fails with ABORTED saying that the destination is whole.
+
+// GetData of one file into a local file.
 void getFile(Session& session, const Kelm::URI& source, const std::filesystem::path& destination,
-             const std::string& label);
+             const TransferNames& names);
 
-// GetData of one file into a stream of the caller's (standard output).
-void getToStream(Session& session, const Kelm::URI& source, std::ostream& destination, const std::string& label);
+// GetData of one file into a stream of the caller's (standard output): what the stream took
+// stays there, also when the copy fails.
+void getToStream(Session& session, const Kelm::URI& source, std::ostream& destination, const TransferNames& names);
 
-// PutData of one local file. Refuses to send a file onto itself, which would empty it.
+// PutData of one local file. Refuses to send a file onto itself.
 void putFile(Session& session, const std::filesystem::path& source, const Kelm::URI& destination, bool exclusive,
-             const std::string& label);
+             const TransferNames& names);
 
 // PutData from a stream of the caller's (standard input).
 void putFromStream(Session& session, std::istream& source, const Kelm::URI& destination, bool exclusive,
-                   const std::string& label);
+                   const TransferNames& names);
 
-// RemoteCopy of one file. Refuses to copy a file onto itself, which would empty it.
-void copyFile(Session& session, const Kelm::URI& from, const Kelm::URI& to, const std::string& label);
+// RemoteCopy of one file. Refuses to copy a file onto itself.
+void copyFile(Session& session, const Kelm::URI& from, const Kelm::URI& to, const TransferNames& names);
 
 // The location made absolute against the channel's working directory.
 Kelm::URI resolvedOnSite(Session& session, const Kelm::URI& location);
@@ -55,13 +84,15 @@ LocalLinkInfo siteLinkInfo(Session& session, const Kelm::URI& location);
 void checkRemovalStaysOnLink(Session& session, const Kelm::URI& location, const LocalLinkInfo& link);
 // The same for moving a link, which would move its target out of its folder instead.
 void checkMoveStaysOnLink(Session& session, const Kelm::URI& location, const LocalLinkInfo& link);
+// The same for replacing a link, which removes it first; `shownLocation` names it.
+void checkReplacementStaysOnLink(const std::string& shownLocation, const LocalLinkInfo& link);
 
 // Removes the link itself, never what it leads to: RemoveDir for a link removed as a folder,
 // RemoveFile otherwise, after checkRemovalStaysOnLink.
 void removeSiteLink(Session& session, const Kelm::URI& location, const LocalLinkInfo& link);
 
-// Throws ABORTED when Ctrl-C was pressed during the current operation: walks call it
-// between their steps.
+// Throws ABORTED when an interruption was requested during the current operation: walks
+// call it between their steps.
 void stopIfInterrupted();
 
 } // namespace OstrelClient

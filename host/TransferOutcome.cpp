@@ -38,4 +38,18 @@ KelmOstrel::OstrelException reportedTransferFailure(const KelmOstrel::OstrelExce
     return reported;
 }
 
+KelmOstrel::OstrelException withShownLocation(const KelmOstrel::OstrelException& error, const std::string& quoted,
+                                              const std::string& shown)
+{
+    KelmOstrel::OstrelException reported = error;
+    if (quoted == shown || quoted.empty())
+        return reported;
+    if (reported.message.empty() && reported.uri.ToString(false) == quoted)
+        reported.message = shown;
+    for (std::string::size_type at = reported.message.find(quoted); at != std::string::npos;
+         at = reported.message.find(quoted, at + shown.size()))
+        reported.message.replace(at, quoted.size(), shown);
+    return reported;
+}
+
 } // namespace OstrelClient

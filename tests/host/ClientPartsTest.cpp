@@ -1,6 +1,8 @@
-// The client's text-producing parts, which the end-to-end tests see only through a few
-// cases: error lines and exit codes, times, JSON text, shell words, locations and the
-// progress line, what a failed transfer says of its destination, and system errors.
+// The client's parts, which the end-to-end tests see only through a few cases: error lines
+// and exit codes, times, JSON text, shell words, locations and the progress line, what a
+// failed transfer says of its destination, system errors, partial files' names, and the
+// single-file steps at each moment of their work (through a channel that the test
+// interposes on), interruptions included.
 
 #include "host/ErrorReport.h"
 #include "host/Interruption.h"
@@ -9,16 +11,22 @@
 #include "host/LocalLinks.h"
 #include "host/LocalPath.h"
 #include "host/Locations.h"
+#include "host/PartialNames.h"
 #include "host/ProgressMeter.h"
+#include "host/Session.h"
 #include "host/ShellWords.h"
+#include "host/SiteOperations.h"
 #include "host/SystemError.h"
 #include "host/TimeFormat.h"
 #include "host/TransferOutcome.h"
 
 #include "host/LocalReadBuffer.h"
 #include "support/CaughtError.h"
+#include "support/InterposedChannel.h"
+#include "support/ReadOnly.h"
 #include "support/SeededBytes.h"
 #include "support/TempFolder.h"
+#include "support/UnprivilegedChild.h"
 
 #include <Kelm/Transcoder.h>
 
@@ -26,15 +34,25 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <initializer_list>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -381,19 +399,103 @@ TEST(ClientLocalOutput, ThePartialFileNeverTakesAPlantedNameAndNothingStaysBehin
 TEST(ClientLocalOutput, AFailedWriteIsReportedWithTheSystemsReason)
 {
 #if defined(_WIN32)
-    std::cout << "skipped: Windows has no device that refuses writes for lack of space\n";
+    GTEST_SKIP() << "a small file system is mounted only on Linux (a size-limited tmpfs); this build cannot";
 #else
-    if (!std::filesystem::exists("/dev/full")) {
-        std::cout << "skipped: this system has no /dev/full\n";
-        return;
-    }
-    LocalOutput output("/dev/full");
-    output.stream() << std::string(200000, 'x');
-    KelmOstrel::OstrelException caught = OstrelTest::caughtError([&] { output.commit(); });
-    EXPECT_EQ(caught.category, KelmOstrel::NO_SPACE) << caught.message;
-    EXPECT_EQ(caught.protocolErrorCode, ENOSPC);
-    EXPECT_EQ(caught.systemMessage, std::strerror(ENOSPC));
+    OstrelTest::TempFolder folder;
+    folder.makeDirectory("small");
+    OSTREL_EXPECT_CHILD_PASSED(OstrelTest::runInChild([&](OstrelTest::ChildReport& report) {
+        if (!OstrelTest::enterPrivateMountNamespace())
+            return report.skip("this process may make no mount namespace of its own");
+        const std::string small = OstrelTest::TempFolder::utf8(folder.path("small"));
+        if (::mount("ostrel-small", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+            return report.skip(std::string("cannot mount a size-limited tmpfs: ") + std::strerror(errno));
+        folder.writeFile("small/got.txt", "what was there before");
+        {
+            LocalOutput output(folder.path("small/got.txt"));
+            output.stream() << std::string(200000, 'x');
+            KelmOstrel::OstrelException caught = OstrelTest::caughtError([&] { output.commit(); });
+            report.expect(caught.category == KelmOstrel::NO_SPACE, "not NO_SPACE: " + errorLine(caught));
+            report.expect(caught.protocolErrorCode == ENOSPC, "not the code ENOSPC: " + errorLine(caught));
+            report.expect(caught.systemMessage == std::strerror(ENOSPC), "not the system's text: " + errorLine(caught));
+        }
+        report.expect(folder.readFile("small/got.txt") == "what was there before", "the old file changed");
+        report.expect(namesIn(folder.path("small")) == std::set<std::string>{"got.txt"}, "the partial file stayed");
+        ::umount2(small.c_str(), MNT_DETACH);
+    }));
 #endif
+}
+
+// Writing into a pipe or a device would hand the bytes to whoever reads it, and a device
+// may be named by anyone in a shared folder: such a destination is refused, and nothing made.
+TEST(ClientLocalOutput, ADestinationThatIsAPipeOrADeviceIsRefused)
+{
+    OstrelTest::TempFolder folder;
+    std::vector<std::filesystem::path> destinations;
+#if defined(_WIN32)
+    destinations.push_back(folder.path("NUL"));
+    destinations.push_back(folder.path("com1.txt"));
+#else
+    ASSERT_EQ(::mkfifo(folder.path("fifo").c_str(), 0644), 0) << std::strerror(errno);
+    destinations.push_back(folder.path("fifo"));
+    if (madeLink("/dev/null", folder.path("to-null"), false))
+        destinations.push_back(folder.path("to-null"));
+#endif
+    const std::set<std::string> before = namesIn(folder.path());
+    for (const std::filesystem::path& destination : destinations) {
+        KelmOstrel::OstrelException caught = OstrelTest::caughtError([&] { LocalOutput output(destination); });
+        EXPECT_EQ(caught.category, KelmOstrel::NOT_A_FILE) << errorLine(caught);
+        EXPECT_NE(caught.message.find(", not a file"), std::string::npos) << caught.message;
+    }
+    EXPECT_EQ(namesIn(folder.path()), before);
+}
+
+std::string repeated(const std::string& text, int times)
+{
+    std::string result;
+    for (int i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+
+// A Linux file system counts a name's bytes of UTF-8, Windows and SMB count its UTF-16
+// units: a partial file's name must fit both, in both builds (under Wine the names go to
+// a Linux file system). Counted in units alone, 85 Japanese characters kept whole failed there.
+TEST(ClientPartialNames, FitBothLimitsOfAFileSystemNameAndKeepWholeCharacters)
+{
+    const std::string tag = "0123456789abcdef";
+    const std::string ending = "." + tag + ".ostrel-partial";
+    const std::string::size_type none = std::string::npos;
+    const struct {
+        std::string name;
+        std::size_t unitLimit;
+        std::string::size_type keptBytes;
+    } cases[] = {
+        {"report.txt", 255, 10},
+        {std::string(300, 'a'), 255, 223},
+        {repeated("\xC3\xA9", 200), 255, 222},          // e-acute: 2 bytes, 1 unit each
+        {repeated("\xE6\x97\xA5", 85), 255, 222},      // a CJK character: 3 bytes, 1 unit each
+        {repeated("\xF0\x9F\x98\x80", 70), 255, 220}, // an emoji: 4 bytes, 2 units each
+        {std::string(222, 'a') + "\xE6\x97\xA5", 255, 222}, // a character that does not fit goes whole
+        {std::string(100, 'a'), 100, 68},                 // a path that leaves room for 100 units
+        {"report.txt", 31, none},                         // not even the ending fits
+    };
+    for (const auto& c : cases) {
+        const std::string name = partialFileName(c.name, tag, c.unitLimit);
+        if (c.keptBytes == none) {
+            EXPECT_EQ(name, "") << c.name;
+            continue;
+        }
+        EXPECT_EQ(name, c.name.substr(0, c.keptBytes) + ending) << c.name;
+        EXPECT_LE(name.size(), 255u) << c.name;
+        EXPECT_LE(Kelm::Transcoder::asUTF16(name).size(), c.unitLimit) << c.name;
+    }
+#if !defined(_WIN32)
+    // Bytes that are no text count one byte and one unit each, as the file system and the
+    // core library's stand-ins count them.
+    EXPECT_EQ(partialFileName(std::string(250, '\xFF'), tag), std::string(223, '\xFF') + ending);
+#endif
+    EXPECT_EQ(randomPartialTag().size(), 16u);
+    EXPECT_NE(randomPartialTag(), randomPartialTag());
 }
 
 // Links seen by their local paths, never followed (on Windows links need a system that makes them).
@@ -631,6 +733,420 @@ TEST(ClientLocalReadBuffer, AFailedReadFailsTheStreamInsteadOfEndingItAndKeepsTh
 }
 #endif
 
+
+// ---- The single-file steps at each moment of their work ----
+
+const std::string kOld = "the old version";
+
+bool isPartialName(const Kelm::URI& location)
+{
+    const std::string name = lastName(location);
+    const std::string ending = ".ostrel-partial";
+    return name.size() > ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+// A hook that runs `action` once: at the `nth` call of `operation` on the destination (or,
+// with `onPartial`, on the partial file).
+OstrelTest::InterposedChannel::Hook onceAt(const std::string& operation, int nth, bool onPartial,
+                                           std::function<void()> action)
+{
+    auto seen = std::make_shared<int>(0);
+    return [=](const std::string& called, const Kelm::URI& location) {
+        if (called == operation && isPartialName(location) == onPartial && ++*seen == nth)
+            action();
+    };
+}
+
+// A session connected to a temporary folder through an interposed channel of the module,
+// as the client's commands use one. The folder holds dest.bin (the old version) and
+// src.bin (10000 bytes: three blocks of the channel's).
+class ClientFileSteps : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto interposed = std::make_unique<OstrelTest::InterposedChannel>(
+            std::unique_ptr<KelmOstrel::NetChannel>(createNetChannel()));
+        channel = interposed.get();
+        session = std::make_unique<Session>(std::move(interposed), ProgressSettings{true, false});
+        session->connect(folder.uri());
+        folder.writeFile("dest.bin", kOld);
+        folder.writeFile("src.bin", content);
+    }
+    void TearDown() override
+    {
+        channel->before = nullptr;
+        channel->after = nullptr;
+        channel->onProgress = nullptr;
+        session.reset();
+    }
+
+    std::string shown(const std::string& name) const { return shownLocation(folder.uri(name)); }
+    std::string shownLocal(const std::string& name) const { return utf8Path(folder.path(name)); }
+    // The partial files in the folder.
+    std::vector<std::string> partials() const
+    {
+        std::vector<std::string> found;
+        for (const std::string& name : namesIn(folder.path()))
+            if (isPartialName(Kelm::URI::FromLocalPath(TempFolder::utf8(folder.path(name)))))
+                found.push_back(name);
+        return found;
+    }
+
+    enum class Step { Put, Copy, Get };
+    static const char* stepName(Step step) { return step == Step::Put ? "put" : step == Step::Copy ? "cp" : "get"; }
+
+    // One step from src.bin onto dest.bin: "succeeded", or the line of its failure, which
+    // `failure` then holds.
+    std::string run(Step step, const TransferNames& names = TransferNames("dest.bin"))
+    {
+        try {
+            if (step == Step::Put)
+                putFile(*session, folder.path("src.bin"), Kelm::URI("dest.bin"), false, names);
+            else if (step == Step::Copy)
+                copyFile(*session, Kelm::URI("src.bin"), Kelm::URI("dest.bin"), names);
+            else
+                getFile(*session, Kelm::URI("src.bin"), folder.path("dest.bin"), names);
+        } catch (const OstrelException& error) {
+            failure = error;
+            return errorLine(error);
+        }
+        return "succeeded";
+    }
+
+    OstrelException failure{KelmOstrel::UNKNOWN_ERROR};
+
+    const std::string content = seededBytes(10000);
+    TempFolder folder;
+    OstrelTest::InterposedChannel* channel = nullptr;
+    std::unique_ptr<Session> session;
+};
+
+TEST_F(ClientFileSteps, AReplacementKeepsTheOldVersionUntilTheNewOneIsWholeAndLeavesNothingElse)
+{
+    for (Step step : {Step::Put, Step::Copy, Step::Get}) {
+        folder.writeFile("dest.bin", kOld);
+        bool sawOldWhileWriting = false;
+        channel->onProgress = [&](int) { sawOldWhileWriting = folder.readFile("dest.bin") == kOld; };
+        EXPECT_EQ(run(step), "succeeded") << stepName(step);
+        EXPECT_TRUE(sawOldWhileWriting) << stepName(step);
+        EXPECT_TRUE(folder.readFile("dest.bin") == content) << stepName(step);
+        EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"dest.bin", "src.bin"})) << stepName(step);
+    }
+}
+
+// An interruption at each moment: before the new version has its name, the old one stays
+// and nothing else does; after that, the new one is whole and the failure says so. Either
+// way the interruption's exit code is the program's.
+TEST_F(ClientFileSteps, AnInterruptionAtEveryMomentLeavesOneWholeVersionAndNoPartialFile)
+{
+    using Cause = Interruption::Cause;
+    enum class At { Before, After, Progress, ProgressWaitingForTheAbort };
+    const struct {
+        At at;
+        const char* operation;
+        int nth;
+        bool onPartial;
+        bool tooLate;
+        Cause cause;
+    } moments[] = {
+        {At::Before, "transfer", 1, true, false, Cause::Terminate}, // the transfer is asked for
+        {At::ProgressWaitingForTheAbort, "", 1, false, false, Cause::HangUp},
+        {At::Progress, "", 2, false, false, Cause::BrokenPipe}, // the abort lands at the end or after it
+        {At::Before, "Rename", 1, false, true, Cause::Terminate}, // the old version goes aside
+        {At::After, "Rename", 1, false, true, Cause::Interrupt},
+        {At::After, "Rename", 1, true, true, Cause::HangUp}, // the new version has its name
+        {At::After, "RemoveFile", 1, true, true, Cause::Terminate}, // the old version has gone
+    };
+    for (Step step : {Step::Put, Step::Copy}) {
+        for (const auto& m : moments) {
+            const std::string what = std::string(stepName(step)) + " at " + (m.operation[0] ? m.operation : "progress")
+                + " #" + std::to_string(m.nth);
+            folder.writeFile("dest.bin", kOld);
+            const auto interrupt = [&] { Interruption::onInterrupt(m.cause); };
+            const std::string operation = std::string(m.operation) != "transfer" ? m.operation
+                : step == Step::Put                                            ? "PutData"
+                                                                               : "RemoteCopy";
+            channel->before = m.at == At::Before ? onceAt(operation, m.nth, m.onPartial, interrupt) : nullptr;
+            channel->after = m.at == At::After ? onceAt(operation, m.nth, m.onPartial, interrupt) : nullptr;
+            channel->onProgress = nullptr;
+            if (m.at == At::Progress || m.at == At::ProgressWaitingForTheAbort)
+                channel->onProgress = [&](int notification) {
+                    if (notification != m.nth)
+                        return;
+                    interrupt();
+                    if (m.at == At::ProgressWaitingForTheAbort) {
+                        EXPECT_TRUE(channel->aborted.wait()) << what;
+                    }
+                };
+            const std::string line = run(step);
+            EXPECT_EQ(failure.category, KelmOstrel::ABORTED) << what << ": " << line;
+            EXPECT_EQ(exitCodeFor(failure.category), Interruption::exitCodeOf(m.cause)) << what;
+            if (m.tooLate) {
+                EXPECT_EQ(line, "ostrel: ABORTED: too late: the transfer had completed, " + shown("dest.bin") + " is whole")
+                    << what;
+                EXPECT_TRUE(folder.readFile("dest.bin") == content) << what;
+            } else {
+                EXPECT_EQ(line, "ostrel: ABORTED") << what;
+                EXPECT_EQ(folder.readFile("dest.bin"), kOld) << what;
+            }
+            EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"dest.bin", "src.bin"})) << what;
+        }
+    }
+}
+
+TEST_F(ClientFileSteps, AGetInterruptedBeforeItsRenameKeepsTheOldLocalFile)
+{
+    const struct {
+        const char* operation;
+        int nth;
+        bool waitForTheAbort;
+    } moments[] = {{"GetData", 1, false}, {"", 1, true}, {"", 2, false}};
+    for (const auto& m : moments) {
+        folder.writeFile("dest.bin", kOld);
+        const auto interrupt = [] { Interruption::onInterrupt(Interruption::Cause::Terminate); };
+        channel->before = m.operation[0] ? onceAt(m.operation, m.nth, false, interrupt) : nullptr;
+        channel->onProgress = nullptr;
+        if (!m.operation[0])
+            channel->onProgress = [&](int notification) {
+                if (notification != m.nth)
+                    return;
+                interrupt();
+                if (m.waitForTheAbort) {
+                    EXPECT_TRUE(channel->aborted.wait());
+                }
+            };
+        EXPECT_EQ(run(Step::Get), "ostrel: ABORTED") << m.operation << m.nth;
+        EXPECT_EQ(exitCodeFor(failure.category), 143);
+        EXPECT_EQ(folder.readFile("dest.bin"), kOld) << m.operation << m.nth;
+        EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"dest.bin", "src.bin"})) << m.operation << m.nth;
+    }
+}
+
+// The channel's Rename never replaces: in the moment between the old file's move aside and
+// the rename, someone else may take the name. What they put there stays theirs, the new
+// version stays in the partial file, and the failure says where it is.
+TEST_F(ClientFileSteps, ANameTakenBetweenTheRemovalAndTheRenameLosesNothingAndSaysWhereTheNewVersionIs)
+{
+    folder.writeFile("outside.txt", "outside");
+    const struct {
+        const char* intruder;
+        std::function<bool(const std::filesystem::path&)> plant;
+        std::function<bool(const std::filesystem::path&)> stillThere;
+    } intruders[] = {
+        {"a file",
+         [&](const std::filesystem::path& at) {
+             std::ofstream(at, std::ios::binary) << "theirs";
+             return true;
+         },
+         [&](const std::filesystem::path&) { return folder.readFile("dest.bin") == "theirs"; }},
+        {"a folder", [](const std::filesystem::path& at) { return std::filesystem::create_directory(at); },
+         [](const std::filesystem::path& at) { return std::filesystem::is_directory(std::filesystem::symlink_status(at)); }},
+        {"a link", [&](const std::filesystem::path& at) { return madeLink(folder.path("outside.txt"), at, false); },
+         [](const std::filesystem::path& at) { return std::filesystem::is_symlink(std::filesystem::symlink_status(at)); }},
+    };
+    for (Step step : {Step::Put, Step::Copy}) {
+        for (const auto& intruder : intruders) {
+            const std::string what = std::string(stepName(step)) + " meeting " + intruder.intruder;
+            std::error_code ignored;
+            std::filesystem::remove_all(folder.path("dest.bin"), ignored);
+            folder.writeFile("dest.bin", kOld);
+            bool planted = false;
+            channel->after = onceAt("Rename", 1, false, [&] { planted = intruder.plant(folder.path("dest.bin")); });
+            const std::string line = run(step);
+            channel->after = nullptr;
+            if (!planted) {
+                std::filesystem::remove(folder.path("dest.bin"), ignored);
+                continue;
+            }
+            const std::vector<std::string> left = partials();
+            ASSERT_EQ(left.size(), 1u) << what;
+            EXPECT_EQ(failure.category, KelmOstrel::ALREADY_EXISTS) << what << ": " << line;
+            EXPECT_EQ(failure.message, "something else took the name " + shown("dest.bin")
+                                          + " while it was replaced; the new version is kept at " + shown(left[0]))
+                << what;
+            EXPECT_TRUE(folder.readFile(left[0]) == content) << what;
+            EXPECT_TRUE(intruder.stillThere(folder.path("dest.bin"))) << what;
+            EXPECT_EQ(folder.readFile("outside.txt"), "outside") << what;
+            std::filesystem::remove(folder.path(left[0]));
+        }
+    }
+}
+
+OstrelException renameRefused()
+{
+    // What Wine says of every rename on an SMB mount: it renames a file that it holds open.
+    OstrelException refused(KelmOstrel::UNKNOWN_ERROR);
+    refused.message = "Renaming";
+    refused.systemMessage = "Lock violation.";
+    refused.protocolErrorCode = 33;
+    return refused;
+}
+
+// A new version that cannot take the name although the old one went aside: the old one
+// comes back, and the partial file goes.
+TEST_F(ClientFileSteps, ANewVersionThatCannotTakeTheNameBringsTheOldOneBack)
+{
+    for (Step step : {Step::Put, Step::Copy}) {
+        folder.writeFile("dest.bin", kOld);
+        channel->before = onceAt("Rename", 1, true, [] { throw renameRefused(); });
+        EXPECT_EQ(run(step), "ostrel: UNKNOWN_ERROR: cannot give the new version the name " + shown("dest.bin")
+                                 + ", which is as it was (Lock violation., code 33)")
+            << stepName(step);
+        channel->before = nullptr;
+        EXPECT_EQ(folder.readFile("dest.bin"), kOld) << stepName(step);
+        EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"dest.bin", "src.bin"})) << stepName(step);
+    }
+}
+
+// A site that renames nothing (the Windows build under Wine on an SMB mount) gets the
+// destination written in place from the whole new version, which then goes.
+TEST_F(ClientFileSteps, WhereTheSiteRenamesNothingTheDestinationIsWrittenInPlaceFromTheWholeNewVersion)
+{
+    for (Step step : {Step::Put, Step::Copy}) {
+        for (bool existed : {true, false}) {
+            std::error_code ignored;
+            std::filesystem::remove(folder.path("dest.bin"), ignored);
+            if (existed)
+                folder.writeFile("dest.bin", kOld);
+            channel->before = [](const std::string& operation, const Kelm::URI&) {
+                if (operation == "Rename")
+                    throw renameRefused();
+            };
+            EXPECT_EQ(run(step), "succeeded") << stepName(step) << existed;
+            channel->before = nullptr;
+            EXPECT_TRUE(folder.readFile("dest.bin") == content) << stepName(step) << existed;
+            EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"dest.bin", "src.bin"})) << stepName(step);
+        }
+    }
+}
+
+// What someone makes of the destination while the new version is being written is looked
+// at again before it is replaced: a read-only file and a folder are refused, and the
+// partial file goes.
+TEST_F(ClientFileSteps, ADestinationMadeReadOnlyOrAFolderMeanwhileIsNotReplaced)
+{
+    for (Step step : {Step::Put, Step::Copy}) {
+        folder.writeFile("dest.bin", kOld);
+        channel->onProgress = [&](int notification) {
+            if (notification == 1)
+                OstrelTest::setReadOnly(folder.path("dest.bin"), true);
+        };
+        EXPECT_EQ(run(step), "ostrel: PERMISSION_DENIED: not replacing " + shown("dest.bin") + ": it is read-only")
+            << stepName(step);
+        EXPECT_EQ(folder.readFile("dest.bin"), kOld);
+        EXPECT_TRUE(OstrelTest::isReadOnly(folder.path("dest.bin")));
+        EXPECT_EQ(partials(), std::vector<std::string>());
+        OstrelTest::setReadOnly(folder.path("dest.bin"), false);
+
+        channel->onProgress = [&](int notification) {
+            if (notification != 1)
+                return;
+            std::filesystem::remove(folder.path("dest.bin"));
+            std::filesystem::create_directory(folder.path("dest.bin"));
+        };
+        EXPECT_EQ(run(step), "ostrel: NOT_A_FILE: not replacing " + shown("dest.bin") + ": it is a folder")
+            << stepName(step);
+        EXPECT_TRUE(std::filesystem::is_directory(folder.path("dest.bin")));
+        EXPECT_EQ(partials(), std::vector<std::string>());
+        std::filesystem::remove(folder.path("dest.bin"));
+        channel->onProgress = nullptr;
+    }
+}
+
+// A source whose size or last-write time at the end is not that of the start gave a copy of
+// no version of it: the copy fails and the old destination stays.
+TEST_F(ClientFileSteps, ASourceThatChangesWhileItIsCopiedFailsTheCopyAndReplacesNothing)
+{
+    const struct {
+        const char* change;
+        std::function<void(const std::filesystem::path&)> apply;
+    } changes[] = {
+        {"grows", [](const std::filesystem::path& at) { std::ofstream(at, std::ios::binary | std::ios::app) << "more"; }},
+        {"shrinks", [](const std::filesystem::path& at) { std::filesystem::resize_file(at, 100); }},
+        {"is written again",
+         [](const std::filesystem::path& at) {
+             std::filesystem::last_write_time(at, std::filesystem::last_write_time(at) + std::chrono::seconds(10));
+         }},
+    };
+    for (Step step : {Step::Put, Step::Copy, Step::Get}) {
+        for (const auto& change : changes) {
+            const std::string what = std::string(stepName(step)) + ": the source " + change.change;
+            folder.writeFile("src.bin", content);
+            folder.writeFile("dest.bin", kOld);
+            channel->onProgress = [&](int notification) {
+                if (notification == 1)
+                    change.apply(folder.path("src.bin"));
+            };
+            const std::string source = step == Step::Put ? shownLocal("src.bin") : shown("src.bin");
+            EXPECT_EQ(run(step), "ostrel: IN_USE: " + source + " changed while it was copied") << what;
+            EXPECT_EQ(folder.readFile("dest.bin"), kOld) << what;
+            EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"dest.bin", "src.bin"})) << what;
+        }
+    }
+}
+
+// The partial file's name is one nobody can predict; should it be taken all the same, it is
+// never written through or over: another name is taken.
+TEST_F(ClientFileSteps, APartialNameFoundTakenIsNeverWrittenThroughOrOver)
+{
+    // A put creates its partial file new. (A copy asks first whether the name is free, by
+    // the local path, which no interposed channel sees.)
+    folder.writeFile("outside.txt", "outside");
+    std::string planted;
+    channel->before = [&](const std::string& operation, const Kelm::URI& location) {
+        if (!planted.empty() || !isPartialName(location) || operation != "PutData")
+            return;
+        planted = lastName(location);
+        if (!madeLink(folder.path("outside.txt"), folder.path(planted), false))
+            folder.writeFile(planted, "a file of someone else's");
+    };
+    EXPECT_EQ(run(Step::Put), "succeeded");
+    channel->before = nullptr;
+    ASSERT_FALSE(planted.empty());
+    EXPECT_TRUE(folder.readFile("dest.bin") == content);
+    EXPECT_EQ(folder.readFile("outside.txt"), "outside");
+    EXPECT_TRUE(folder.exists(planted));
+    EXPECT_TRUE(folder.readFile(planted) != content);
+}
+
+#if !defined(_WIN32)
+// A walk may reach the objects through a folder it holds open; the messages still name
+// them as the user does.
+TEST_F(ClientFileSteps, MessagesShowTheUsersNamesOfObjectsReachedThroughAHeldFolder)
+{
+    const int held = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0) << std::strerror(errno);
+    const std::string through = "file:///proc/self/fd/" + std::to_string(held) + "/";
+    TransferNames names("dest.bin");
+    names.source = "file:///the/users/src.bin";
+    names.destination = "file:///the/users/dest.bin";
+
+    channel->onProgress = [&](int notification) {
+        if (notification == 1)
+            std::ofstream(folder.path("src.bin"), std::ios::binary | std::ios::app) << "more";
+    };
+    OstrelException caught = OstrelTest::caughtError(
+        [&] { copyFile(*session, Kelm::URI(through + "src.bin"), Kelm::URI(through + "dest.bin"), names); });
+    EXPECT_EQ(errorLine(caught), "ostrel: IN_USE: file:///the/users/src.bin changed while it was copied");
+    channel->onProgress = nullptr;
+
+    channel->after = onceAt("Rename", 1, false, [&] { folder.writeFile("dest.bin", "theirs"); });
+    caught = OstrelTest::caughtError(
+        [&] { copyFile(*session, Kelm::URI(through + "src.bin"), Kelm::URI(through + "dest.bin"), names); });
+    ASSERT_EQ(partials().size(), 1u);
+    EXPECT_EQ(caught.message, "something else took the name file:///the/users/dest.bin while it was replaced; the "
+                              "new version is kept at file:///the/users/" + partials()[0]);
+
+    folder.writeFile("dest.bin", kOld);
+    OstrelTest::setReadOnly(folder.path("dest.bin"), true);
+    caught = OstrelTest::caughtError(
+        [&] { putFile(*session, folder.path("src.bin"), Kelm::URI(through + "dest.bin"), false, names); });
+    EXPECT_EQ(errorLine(caught), "ostrel: PERMISSION_DENIED: not replacing file:///the/users/dest.bin: it is read-only");
+    OstrelTest::setReadOnly(folder.path("dest.bin"), false);
+    ::close(held);
+}
+#endif
+
 } // namespace
 
 // Each press sequence runs in a child process of its own: a press that ends the program
@@ -674,3 +1190,84 @@ TEST(ClientInterruption, OnTheWayOutTheOutcomeStandsUnlessPressedTwice)
         },
         testing::ExitedWithCode(130), "");
 }
+
+TEST(ClientInterruption, EachSignalEndsTheProgramWith128AndItsNumber)
+{
+    using OstrelClient::Interruption;
+    const struct {
+        Interruption::Cause cause;
+        int code;
+    } cases[] = {{Interruption::Cause::Interrupt, 130},
+                 {Interruption::Cause::HangUp, 129},
+                 {Interruption::Cause::Terminate, 143},
+                 {Interruption::Cause::BrokenPipe, 141}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Interruption::exitCodeOf(c.cause), c.code);
+        EXPECT_EXIT(Interruption::onInterrupt(c.cause), testing::ExitedWithCode(c.code), "");
+    }
+}
+
+TEST(ClientInterruption, DuringAnOperationASignalIsARequestWhoseCodeTheAbortExitsWith)
+{
+    using OstrelClient::Interruption;
+    EXPECT_EXIT(
+        {
+            Interruption::AbortableScope operation;
+            Interruption::onInterrupt(Interruption::Cause::Terminate);
+            if (!Interruption::requested() || Interruption::exitCode() != 143
+                || OstrelClient::exitCodeFor(KelmOstrel::ABORTED) != 143)
+                std::_Exit(1);
+            // The program's own writes to a closed pipe while the abort is under way.
+            Interruption::onInterrupt(Interruption::Cause::BrokenPipe);
+            Interruption::onInterrupt(Interruption::Cause::BrokenPipe);
+            if (Interruption::exitCode() != 143)
+                std::_Exit(2);
+            // A second signal of another kind ends it at once, with its own code.
+            Interruption::onInterrupt(Interruption::Cause::HangUp);
+            std::_Exit(3);
+        },
+        testing::ExitedWithCode(129), "");
+}
+
+TEST(ClientInterruption, OnTheWayOutABrokenPipeIsNoPress)
+{
+    using OstrelClient::Interruption;
+    EXPECT_EXIT(
+        {
+            Interruption::finishing();
+            Interruption::onInterrupt(Interruption::Cause::BrokenPipe);
+            Interruption::onInterrupt(Interruption::Cause::BrokenPipe);
+            Interruption::onInterrupt(Interruption::Cause::Terminate);
+            std::_Exit(7);
+        },
+        testing::ExitedWithCode(7), "");
+}
+
+#if !defined(_WIN32)
+// The handlers as installed: each signal reaches them, and one that the program was started
+// with ignored (nohup) stays ignored.
+TEST(ClientInterruption, TheSignalsReachTheHandlerUnlessStartedIgnored)
+{
+    using OstrelClient::Interruption;
+    const int signals[] = {SIGINT, SIGHUP, SIGTERM, SIGPIPE};
+    for (int number : signals) {
+        EXPECT_EXIT(
+            {
+                Interruption::install();
+                Interruption::AbortableScope operation;
+                ::raise(number);
+                std::_Exit(Interruption::requested() ? Interruption::exitCode() : 1);
+            },
+            testing::ExitedWithCode(128 + number), "")
+            << number;
+    }
+    EXPECT_EXIT(
+        {
+            std::signal(SIGHUP, SIG_IGN);
+            Interruption::install();
+            ::raise(SIGHUP);
+            std::_Exit(5);
+        },
+        testing::ExitedWithCode(5), "");
+}
+#endif

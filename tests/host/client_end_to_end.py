@@ -120,6 +120,39 @@ class FolderTest(unittest.TestCase):
     def path(self, relative):
         return os.path.join(self.root, relative)
 
+    def partials(self, name, folder=""):
+        """The partial files that a transfer onto NAME writes beside it: NAME.RANDOM.ostrel-partial."""
+        pattern = re.escape(name) + r"\.[0-9a-f]{16}\.ostrel-partial"
+        return sorted(os.path.join(folder, n) for n in os.listdir(self.path(folder)) if re.fullmatch(pattern, n))
+
+    def start_put_from_pipe(self, destination, first, user=None):
+        """`put - DESTINATION`, fed `first` through a pipe that then stays open and quiet:
+        the transfer waits for more."""
+        process = subprocess.Popen(command("put", "-", destination), cwd=self.root, stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, user=user)
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+        self.addCleanup(process.stderr.close)
+        self.addCleanup(process.stdout.close)
+        self.addCleanup(process.stdin.close)
+        process.stdin.write(first)
+        process.stdin.flush()
+        return process
+
+    def wait_for_partial(self, name, size=0, process=None, folder=""):
+        """The partial file of NAME once it holds `size` bytes: the transfer is then under way."""
+        deadline = time.monotonic() + TIMEOUT
+        while True:
+            for partial in self.partials(name, folder):
+                try:
+                    if os.path.getsize(self.path(partial)) >= size:
+                        return partial
+                except FileNotFoundError:
+                    pass
+            if process is not None:
+                self.assertIsNone(process.poll(), "the client ended before its transfer was under way")
+            self.assertLess(time.monotonic(), deadline, "the transfer did not start")
+            time.sleep(0.01)
+
     def ostrel(self, *args, **kwargs):
         kwargs.setdefault("cwd", self.root)
         return run(*args, **kwargs)
@@ -405,21 +438,37 @@ class ErrorsTest(FolderTest):
 
     @linux_only("Wine grants every access; refused access is tested on Linux")
     def test_a_failed_put_whose_destination_cannot_be_deleted_says_it_is_incomplete(self):
-        # A folder the user may not change, with a file the user may write: the failed
-        # transfer has truncated it and cannot delete it.
+        # A folder the user may not change, with a file the user may write: the new version
+        # has nowhere to go beside it, and the old one stays.
+        user = self.unprivileged_user()
         os.mkdir(self.path("locked"))
         write(self.path("locked/kept.bin"), b"what was there before")
         os.chmod(self.path("locked/kept.bin"), 0o666)
         os.chmod(self.path("locked"), 0o555)
-        # Reading a folder as standard input fails at the first read, once the channel has
-        # opened the destination.
+        # Reading a folder as standard input fails at the first read.
         source = os.open(self.root, os.O_RDONLY)
         self.addCleanup(os.close, source)
-        result = self.ostrel("put", "-", "locked/kept.bin", input=None, stdin=source, user=self.unprivileged_user())
-        self.assertFailsWith(result, "NOT_A_FILE", "cannot read standard input")
-        self.assertIn("; %s is left incomplete" % file_uri(self.path("locked/kept.bin")),
-                      error_lines(result.stderr)[0])
-        self.assertIn("(%s, code %d)" % (os.strerror(errno.EISDIR), errno.EISDIR), error_lines(result.stderr)[0])
+        result = self.ostrel("put", "-", "locked/kept.bin", input=None, stdin=source, user=user)
+        self.assertFailsWith(result, "PERMISSION_DENIED", "Path was: %s" % file_uri(self.path("locked/kept.bin")))
+        self.assertEqual(read(self.path("locked/kept.bin")), b"what was there before")
+        self.assertEqual(os.listdir(self.path("locked")), ["kept.bin"])
+
+        # The folder locked once the partial file is there: the aborted transfer cannot
+        # delete it, and says which file is left.
+        os.chmod(self.path("locked"), 0o777)
+        process = self.start_put_from_pipe("locked/kept.bin", b"n" * 100000, user=user)
+        partial = self.wait_for_partial("kept.bin", 4096, process, folder="locked")
+        os.chmod(self.path("locked"), 0o555)
+        process.send_signal(signal.SIGINT)
+        try:
+            _, stderr = process.communicate(timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            self.fail("the client did not end on Ctrl-C")
+        self.assertEqual(process.returncode, 130, stderr)
+        lines = error_lines(stderr)
+        self.assertEqual(len(lines), 1, lines)
+        self.assertRegex(lines[0], r"^ostrel: ABORTED: (.*; )?%s is left incomplete$" % re.escape(file_uri(self.path(partial))))
+        self.assertEqual(read(self.path("locked/kept.bin")), b"what was there before")
 
     @linux_only("Wine grants every access; refused access is tested on Linux")
     def test_refused_access_is_permission_denied(self):
@@ -1464,12 +1513,20 @@ class ProgressTest(FolderTest):
         self.addCleanup(lambda: process.poll() is None and process.kill())
         return process
 
-    def read_fifo_slowly_until(self, fifo, terminal, pattern, process):
-        """Drains the FIFO a block at a time, so the transfer lasts, until the terminal shows
-        `pattern`; then drains it at full speed. Returns what the FIFO delivered."""
+    def spawn_into_pipe(self, *args, stderr):
+        """Starts the client with its standard output into a pipe: a `get ... -` written no
+        faster than the test reads. Returns the process and the pipe's reading end."""
+        reader, writer = os.pipe()
+        process = self.spawn(*args, stderr=stderr, stdout=writer)
+        os.close(writer)
+        return process, reader
+
+    def read_pipe_slowly_until(self, reader, terminal, pattern, process):
+        """Drains the pipe a block at a time, so the transfer lasts, until the terminal shows
+        `pattern`; then drains it at full speed. Returns what the pipe delivered."""
         received = b""
         deadline = time.monotonic() + TIMEOUT
-        with open(fifo, "rb", buffering=0) as source:
+        with open(reader, "rb", buffering=0) as source:
             while not re.search(pattern, terminal.seen) and time.monotonic() < deadline:
                 chunk = source.read(64 * 1024)
                 if not chunk:
@@ -1488,13 +1545,12 @@ class ProgressTest(FolderTest):
     def test_a_long_transfer_shows_a_bar_with_done_total_rate_and_time_left(self):
         content = random.Random(3).randbytes(8 * 1024 * 1024)
         write(self.path("big.bin"), content)
-        os.mkfifo(self.path("fifo"))
         terminal = PseudoTerminal()
         self.addCleanup(terminal.close)
-        process = self.spawn("get", "big.bin", "fifo", stderr=terminal.slave)
+        process, reader = self.spawn_into_pipe("get", "big.bin", "-", stderr=terminal.slave)
         os.close(terminal.slave)
-        bar = rb"\r(big\.bin|fifo)  \[[#.]{10,24}\] +\d+% +[\d.]+ (B|KiB|MiB) / 8\.0 MiB +[\d.]+ (B|KiB|MiB)/s +(\d+:\d\d|--:--) left"
-        received = self.read_fifo_slowly_until(self.path("fifo"), terminal, bar, process)
+        bar = rb"\rbig\.bin  \[[#.]{10,24}\] +\d+% +[\d.]+ (B|KiB|MiB) / 8\.0 MiB +[\d.]+ (B|KiB|MiB)/s +(\d+:\d\d|--:--) left"
+        received = self.read_pipe_slowly_until(reader, terminal, bar, process)
         self.assertEqual(process.returncode, 0, terminal.seen)
         self.assertEqual(received, content)
         self.assertRegex(terminal.seen, bar)
@@ -1527,12 +1583,11 @@ class ProgressTest(FolderTest):
         self.assertEqual(forced.returncode, 0)
         self.assertRegex(forced.stderr, rb"^\r.*100% +2\.0 MiB / 2\.0 MiB .*\n$")
 
-        os.mkfifo(self.path("fifo"))
         terminal = PseudoTerminal()
         self.addCleanup(terminal.close)
-        process = self.spawn("-q", "get", "big.bin", "fifo", stderr=terminal.slave)
+        process, reader = self.spawn_into_pipe("-q", "get", "big.bin", "-", stderr=terminal.slave)
         os.close(terminal.slave)
-        with open(self.path("fifo"), "rb", buffering=0) as source:
+        with open(reader, "rb", buffering=0) as source:
             # Slow enough that the display would have appeared.
             for _ in range(20):
                 if not source.read(64 * 1024):
@@ -1549,7 +1604,7 @@ class ProgressTest(FolderTest):
 class InterruptTest(FolderTest):
 
     def start_put_from_fifo(self):
-        """Starts `put fifo big.bin` and feeds it until the destination exists, so the
+        """Starts `put fifo big.bin` and feeds it until its partial file exists, so the
         transfer is certainly in progress. Returns the process and the FIFO's open end."""
         os.mkfifo(self.path("fifo"))
         process = subprocess.Popen(command("put", "fifo", "big.bin"), cwd=self.root, stdin=subprocess.DEVNULL,
@@ -1559,7 +1614,7 @@ class InterruptTest(FolderTest):
         self.addCleanup(lambda: os.close(sink))
         os.set_blocking(sink, False)
         deadline = time.monotonic() + TIMEOUT
-        while not os.path.exists(self.path("big.bin")):
+        while not self.partials("big.bin"):
             self.assertLess(time.monotonic(), deadline, "the transfer did not start")
             self.feed(sink)
             time.sleep(0.01)
@@ -1584,6 +1639,7 @@ class InterruptTest(FolderTest):
         self.assertEqual(process.returncode, 130, stderr)
         self.assertEqual(error_lines(stderr), ["ostrel: ABORTED"])
         self.assertFalse(os.path.exists(self.path("big.bin")))
+        self.assertEqual(self.partials("big.bin"), [])
 
     def test_ctrl_c_while_the_fifo_is_idle_aborts_removes_the_destination_and_exits_130(self):
         process, _ = self.start_put_from_fifo()
@@ -1598,6 +1654,7 @@ class InterruptTest(FolderTest):
         self.assertEqual(process.returncode, 130, stderr)
         self.assertEqual(error_lines(stderr), ["ostrel: ABORTED"])
         self.assertFalse(os.path.exists(self.path("big.bin")))
+        self.assertEqual(self.partials("big.bin"), [])
 
     def test_a_shell_reads_its_next_fifo_after_ctrl_c_aborted_one(self):
         os.mkfifo(self.path("first"))
@@ -1612,9 +1669,7 @@ class InterruptTest(FolderTest):
         self.addCleanup(lambda: os.close(first))
         os.write(first, b"x" * 100000)
         deadline = time.monotonic() + TIMEOUT
-        while not os.path.exists(self.path("first.bin")):
-            self.assertLess(time.monotonic(), deadline, "the first put did not start")
-            time.sleep(0.01)
+        self.wait_for_partial("first.bin", process=process)
         process.send_signal(signal.SIGINT)
         process.stdin.write(b"put second second.bin\nquit\n")
         process.stdin.flush()
@@ -1674,9 +1729,10 @@ class InterruptTest(FolderTest):
                 pass
         _, stderr = process.communicate()
         self.assertEqual(process.returncode, 130)
-        # Either the abort removed the destination in time, or the end names what it left.
-        if os.path.exists(self.path("big.bin")):
-            self.assertIn("ostrel: interrupted at once; %s may be left incomplete" % file_uri(self.path("big.bin")),
+        # Either the abort removed the partial file in time, or the end names what it left.
+        self.assertFalse(os.path.exists(self.path("big.bin")))
+        for partial in self.partials("big.bin"):
+            self.assertIn("ostrel: interrupted at once; %s may be left incomplete" % file_uri(self.path(partial)),
                           error_lines(stderr))
 
 
@@ -1685,22 +1741,11 @@ class IdleInputInterruptTest(FolderTest):
     and idle, so only an input that gives up lets the client end."""
 
     def start_put_from_idle_pipe(self, sent):
-        process = subprocess.Popen(command("put", "-", "slow.bin"), cwd=self.root, stdin=subprocess.PIPE,
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        self.addCleanup(lambda: process.poll() is None and process.kill())
-        self.addCleanup(process.stderr.close)
-        self.addCleanup(process.stdout.close)
-        self.addCleanup(process.stdin.close)
-        process.stdin.write(b"\0" * sent)
-        process.stdin.flush()
+        process = self.start_put_from_pipe("slow.bin", b"\0" * sent)
         # The channel writes whole blocks: all but the last part block have arrived once the
         # client has read what was sent and waits for more.
         whole_blocks = sent // 4096 * 4096
-        deadline = time.monotonic() + TIMEOUT
-        while not (os.path.exists(self.path("slow.bin")) and os.path.getsize(self.path("slow.bin")) >= whole_blocks):
-            self.assertIsNone(process.poll(), "the client ended before it was interrupted")
-            self.assertLess(time.monotonic(), deadline, "the transfer did not start")
-            time.sleep(0.01)
+        self.wait_for_partial("slow.bin", whole_blocks, process)
         return process
 
     def test_ctrl_c_while_the_input_is_idle_aborts_removes_the_destination_and_exits_130(self):
@@ -1714,6 +1759,7 @@ class IdleInputInterruptTest(FolderTest):
         self.assertEqual(process.returncode, 130, stderr)
         self.assertEqual(error_lines(stderr), ["ostrel: ABORTED"])
         self.assertFalse(os.path.exists(self.path("slow.bin")))
+        self.assertEqual(self.partials("slow.bin"), [])
 
     def test_an_abort_never_leaves_a_partial_destination_unannounced(self):
         """Ctrl-C at moments spread over a short transfer, some after its last write: each
@@ -1739,10 +1785,7 @@ class IdleInputInterruptTest(FolderTest):
                 signal_step = 1 + round * (steps - 1) // rounds
                 process.stdin.write(content[:chunk])
                 process.stdin.flush()
-                deadline = time.monotonic() + TIMEOUT
-                while not os.path.exists(self.path("raced.bin")):
-                    self.assertLess(time.monotonic(), deadline, "the transfer did not start")
-                    time.sleep(0.001)
+                self.wait_for_partial("raced.bin")
                 for step in range(1, steps):
                     if step == signal_step:
                         process.send_signal(signal.SIGINT)
@@ -1776,10 +1819,14 @@ class IdleInputInterruptTest(FolderTest):
                     # thread it starts for it, and one that arrives while Wine tears the
                     # process down can crash it (SIGSEGV), or stall it until the wineserver
                     # kills it (SIGKILL); a Windows console has no such moment. What is left
-                    # can still be checked: the start of what was sent, nothing else.
+                    # can still be checked: the whole of what was sent, or the start of it in
+                    # a partial file, nothing else.
                     outcomes.add("ended by Wine with signal %d" % -process.returncode)
                     if exists:
-                        self.assertTrue(content.startswith(read(self.path("raced.bin"))))
+                        self.assertEqual(read(self.path("raced.bin")), content)
+                    for partial in self.partials("raced.bin"):
+                        self.assertTrue(content.startswith(read(self.path(partial))))
+                        os.remove(self.path(partial))
                 else:
                     self.assertEqual(process.returncode, 130, lines)
                     if not lines:
@@ -1794,8 +1841,318 @@ class IdleInputInterruptTest(FolderTest):
                     else:
                         outcomes.add("aborted")
                         self.assertEqual(lines, ["ostrel: ABORTED"])
+                    self.assertEqual(self.partials("raced.bin"), [])
         # Which outcomes a machine shows depends on its speed; every one of them was checked.
         print("outcomes seen: %s" % ", ".join(sorted(outcomes)), file=sys.stderr)
+
+
+class ReplacementTest(FolderTest):
+    """put and cp onto a file that exists: the new version is written beside it and takes its
+    name only when whole; until then the old one stays as it was."""
+
+    OLD = b"the old version\n"
+
+    def setUp(self):
+        super().setUp()
+        self.new = random.Random(13).randbytes(300000)
+        write(self.path("new.bin"), self.new)
+        write(self.path("site/d.bin"), self.OLD)
+
+    def assertOnlyTheOldVersion(self, name="site/d.bin"):
+        self.assertEqual(read(self.path(name)), self.OLD)
+        folder, base = os.path.split(name)
+        self.assertEqual(self.partials(base, folder), [])
+
+    def start_put(self, first):
+        return self.start_put_from_pipe("site/d.bin", first)
+
+    def finish_put(self, process, rest=b""):
+        process.stdin.write(rest)
+        process.stdin.close()
+        process.wait(TIMEOUT)
+        return process.returncode, process.stderr.read()
+
+    def interrupt_put(self, process):
+        """Ctrl-C to a put whose input stays open and quiet: only the abort ends it."""
+        process.send_signal(signal.SIGINT)
+        try:
+            process.wait(TIMEOUT)
+        except subprocess.TimeoutExpired:
+            self.fail("the client still waits for its input after Ctrl-C")
+        return process.returncode, process.stderr.read()
+
+    def test_a_hard_link_of_the_destination_keeps_the_old_version(self):
+        # The new bytes were written through the file, and so reached its other names.
+        os.link(self.path("site/d.bin"), self.path("site/other-name.bin"))
+        for args in (["put", native(self.path("new.bin")), "site/d.bin"], ["cp", "new.bin", "site/d.bin"]):
+            self.assertSucceeds(self.ostrel(*args))
+            self.assertEqual(read(self.path("site/d.bin")), self.new, args)
+            self.assertEqual(read(self.path("site/other-name.bin")), self.OLD, args)
+            self.assertEqual(self.partials("d.bin", "site"), [])
+
+    def test_a_read_only_destination_is_refused_and_stays_as_it_was(self):
+        # Removing a read-only file succeeds: a replacement must not turn the refusal into that.
+        os.chmod(self.path("site/d.bin"), 0o444)
+        for args in (["put", native(self.path("new.bin")), "site/d.bin"], ["cp", "new.bin", "site/d.bin"],
+                     ["put", "-", "site/d.bin"]):
+            result = self.ostrel(*args, input=b"from standard input\n")
+            self.assertFailsWith(result, "PERMISSION_DENIED",
+                                 "not replacing %s: it is read-only" % file_uri(self.path("site/d.bin")))
+            self.assertOnlyTheOldVersion()
+            self.assertEqual(stat.S_IMODE(os.stat(self.path("site/d.bin")).st_mode), 0o444)
+
+    def test_a_link_at_the_destination_is_replaced_itself_never_written_through(self):
+        write(self.path("outside/o.txt"), b"outside\n")
+        os.symlink("../outside/o.txt", self.path("site/link.txt"))
+        for args in (["put", native(self.path("new.bin")), "site/link.txt"], ["cp", "new.bin", "site/link.txt"]):
+            result = self.ostrel(*args)
+            self.assertEqual(read(self.path("outside/o.txt")), b"outside\n", args)
+            if on_windows():
+                # Wine removes a Unix link's target instead of the link.
+                self.assertFailsWith(result, "NOT_SUPPORTED", "it is a link that this system follows when removing")
+                self.assertEqual(os.readlink(self.path("site/link.txt")), "../outside/o.txt")
+            else:
+                self.assertSucceeds(result)
+                self.assertFalse(os.path.islink(self.path("site/link.txt")))
+                self.assertEqual(read(self.path("site/link.txt")), self.new)
+                os.remove(self.path("site/link.txt"))
+                os.symlink("../outside/o.txt", self.path("site/link.txt"))
+
+    def test_a_failed_or_aborted_put_keeps_the_old_version_and_leaves_no_partial_file(self):
+        # A folder as standard input fails at its first read, once the partial file is open.
+        source = os.open(self.root, os.O_RDONLY)
+        self.addCleanup(os.close, source)
+        if not on_windows():
+            self.assertFailsWith(self.ostrel("put", "-", "site/d.bin", stdin=source), "NOT_A_FILE",
+                                 "cannot read standard input")
+            self.assertOnlyTheOldVersion()
+        process = self.start_put(b"a" * 100000)
+        self.wait_for_partial("d.bin", 65536, process, folder="site")
+        self.assertEqual(read(self.path("site/d.bin")), self.OLD)
+        code, stderr = self.interrupt_put(process)
+        if on_windows() and code < 0:
+            self.skipTest("Wine ended the client by signal %d while it tore it down" % -code)
+        self.assertEqual((code, error_lines(stderr)), (130, ["ostrel: ABORTED"]))
+        self.assertOnlyTheOldVersion()
+
+    def test_two_puts_onto_one_name_at_once_leave_one_of_them_whole(self):
+        # They wrote into the one file at once: a mix of both, each exit 0.
+        first = [b"A" * 100000, b"a" * 200000]
+        second = [b"B" * 100000, b"b" * 150000]
+        a = self.start_put(first[0])
+        self.wait_for_partial("d.bin", 65536, a, folder="site")
+        b = self.start_put(second[0])
+        deadline = time.monotonic() + TIMEOUT
+        while len(self.partials("d.bin", "site")) < 2:
+            self.assertLess(time.monotonic(), deadline, "the second put did not start")
+            time.sleep(0.01)
+        self.assertEqual(read(self.path("site/d.bin")), self.OLD)
+        self.assertEqual(self.finish_put(b, second[1]), (0, b""))
+        self.assertEqual(read(self.path("site/d.bin")), b"".join(second))
+        self.assertEqual(self.finish_put(a, first[1]), (0, b""))
+        self.assertEqual(read(self.path("site/d.bin")), b"".join(first))
+        self.assertEqual(self.partials("d.bin", "site"), [])
+
+    def test_an_aborted_put_never_removes_what_another_put_finished(self):
+        # The abort deleted the destination, by then the other put's finished file.
+        a = self.start_put(b"A" * 100000)
+        self.wait_for_partial("d.bin", 65536, a, folder="site")
+        result = self.ostrel("put", "-", "site/d.bin", input=b"the other put's whole file\n")
+        self.assertSucceeds(result)
+        code, stderr = self.interrupt_put(a)
+        if on_windows() and code < 0:
+            self.skipTest("Wine ended the client by signal %d while it tore it down" % -code)
+        self.assertEqual((code, error_lines(stderr)), (130, ["ostrel: ABORTED"]))
+        self.assertEqual(read(self.path("site/d.bin")), b"the other put's whole file\n")
+        self.assertEqual(self.partials("d.bin", "site"), [])
+
+    @linux_only("a small file system is mounted in a private mount namespace; under Wine the "
+                "wineserver, outside that namespace, opens the files")
+    def test_put_and_cp_onto_a_full_disk_keep_the_old_version(self):
+        if shutil.which("unshare") is None:
+            self.skipTest("unshare is not installed")
+        os.mkdir(self.path("site/small"))
+        script = ('mount -t tmpfs -o size=64k ostrel-small site/small || exit 99; '
+                  'printf "the old version\\n" >site/small/d.bin; "$@"; code=$?; ls -A site/small; '
+                  'cat site/small/d.bin; exit $code')
+        for args in (["put", native(self.path("new.bin")), "site/small/d.bin"], ["cp", "new.bin", "site/small/d.bin"]):
+            result = subprocess.run(["unshare", "--mount", "--propagation", "private", "sh", "-c", script, "sh"]
+                                    + command(*args), cwd=self.root, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                    timeout=TIMEOUT)
+            if result.returncode == 99 or b"unshare failed" in result.stderr:
+                self.skipTest("no private mount namespace with a tmpfs here: %s" % result.stderr.decode().strip())
+            self.assertEqual(result.returncode, EXIT_CODES["NO_SPACE"], result.stderr)
+            self.assertRegex(error_lines(result.stderr)[0],
+                             r"^ostrel: NO_SPACE: Path was: %s " % re.escape(file_uri(self.path("site/small/d.bin"))))
+            # What the folder held at the end, and the old file.
+            self.assertEqual(result.stdout, b"d.bin\n" + self.OLD)
+
+    def test_names_of_the_longest_kind_get_partial_files_that_fit(self):
+        # 85 characters of 3 bytes: 255 bytes. Counted in UTF-16 units the client's partial
+        # file kept the whole name, which the Linux file system refuses (under Wine too).
+        name = "\u65e5" * 85
+        write(self.path("site/" + name), self.OLD)
+        os.mkdir(self.path("got"))
+        write(self.path("got/" + name), self.OLD)
+        self.assertSucceeds(self.ostrel("put", native(self.path("new.bin")), "site/" + name))
+        self.assertEqual(read(self.path("site/" + name)), self.new)
+        self.assertSucceeds(self.ostrel("get", "site/" + name, native(self.path("got")) + os.sep))
+        self.assertEqual(read(self.path("got/" + name)), self.new)
+        write(self.path("site/" + name), self.OLD)
+        self.assertSucceeds(self.ostrel("cp", "new.bin", "site/" + name))
+        self.assertEqual(read(self.path("site/" + name)), self.new)
+        self.assertEqual(sorted(os.listdir(self.path("site"))), sorted(["d.bin", name]))
+        self.assertEqual(os.listdir(self.path("got")), [name])
+
+
+class SpecialObjectsTest(FolderTest):
+    """Only files are copied as files: a pipe, a device or a socket named by get, put or cp is
+    refused, and nothing is made. The client's own standard streams stay what `-` reads and
+    writes."""
+
+    def setUp(self):
+        super().setUp()
+        os.mkfifo(self.path("fifo"))
+        os.symlink("/dev/zero", self.path("zero"))
+
+    def test_a_pipe_or_a_device_of_the_site_is_refused_as_a_source(self):
+        # A pipe without a writer was copied as an empty file, the device read for ever.
+        for name, kind in (("fifo", "a pipe"), ("zero", "a device")):
+            for args in (["get", name, "got.bin"], ["cp", name, "copy.bin"], ["cat", name]):
+                result = self.ostrel(*args, timeout=20)
+                self.assertFailsWith(result, "NOT_A_FILE", "not copying %s: it is %s, not a file"
+                                     % (file_uri(self.path(name)), kind))
+        for made in ("got.bin", "copy.bin"):
+            self.assertFalse(os.path.lexists(self.path(made)))
+            self.assertEqual(self.partials(made), [])
+
+    def test_a_pipe_or_a_device_is_refused_as_a_destination(self):
+        # Writing a pipe hands the bytes to whoever reads it, or waits for a reader for ever.
+        for args, message in ((["put", "a.txt", "fifo"], "not replacing %s: it is a pipe" % file_uri(self.path("fifo"))),
+                              (["cp", "a.txt", "fifo"], "not replacing %s: it is a pipe" % file_uri(self.path("fifo"))),
+                              (["get", "a.txt", native(self.path("fifo"))], "not writing into %s: it is a pipe"
+                               % native(self.path("fifo")))):
+            self.assertFailsWith(self.ostrel(*args, timeout=20), "NOT_A_FILE", message)
+            self.assertTrue(stat.S_ISFIFO(os.lstat(self.path("fifo")).st_mode))
+        self.assertEqual(self.partials("fifo"), [])
+
+    @unittest.skipUnless(on_windows(), "only Windows keeps names for its devices (NUL, CON, COM1) in every folder")
+    def test_the_names_of_windows_devices_are_refused(self):
+        # "NUL" was written to the device and read from it, each exit 0.
+        for args, message in ((["get", "NUL", "got.bin"], "not copying"), (["put", "a.txt", "NUL"], "not replacing"),
+                              (["cp", "a.txt", "nul.txt"], "not replacing"), (["get", "a.txt", "con"], "not writing into")):
+            self.assertFailsWith(self.ostrel(*args), "NOT_A_FILE", message)
+        self.assertFalse(os.path.exists(self.path("got.bin")))
+
+    def test_the_standard_streams_stay_the_way_to_read_and_write_a_pipe(self):
+        self.assertSucceeds(self.ostrel("get", "a.txt", "-"), b"alpha\n")
+        self.assertSucceeds(self.ostrel("put", "-", "piped.txt", input=b"piped\n"))
+        self.assertEqual(read(self.path("piped.txt")), b"piped\n")
+
+
+class ChangingSourceTest(FolderTest):
+
+    def test_a_source_that_changes_while_it_is_written_out_fails_the_copy(self):
+        # A source that changed during get ended with exit 0 and bytes of no version of it.
+        content = random.Random(17).randbytes(4 * 1024 * 1024)
+        write(self.path("src.bin"), content)
+        reader, writer = os.pipe()
+        process = subprocess.Popen(command("get", "src.bin", "-"), cwd=self.root, stdin=subprocess.DEVNULL,
+                                   stdout=writer, stderr=subprocess.PIPE)
+        os.close(writer)
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+        with open(reader, "rb", buffering=0) as source:
+            # The pipe holds the transfer: it goes on only as fast as the test reads.
+            received = source.read(65536)
+            with open(self.path("src.bin"), "ab") as grown:
+                grown.write(b"more")
+            while True:
+                chunk = source.read(1 << 20)
+                if not chunk:
+                    break
+                received += chunk
+        _, stderr = process.communicate(timeout=TIMEOUT)
+        self.assertEqual(process.returncode, EXIT_CODES["IN_USE"], stderr)
+        self.assertEqual(error_lines(stderr), ["ostrel: IN_USE: %s changed while it was copied"
+                                               % file_uri(self.path("src.bin"))])
+        self.assertTrue((content + b"more").startswith(received))
+
+
+@linux_only("SIGTERM, SIGHUP and SIGPIPE are tested on Linux: Wine ends a Windows program on them its own way, "
+            "and a console's close, the nearest on Windows, cannot be made under it")
+class SignalTest(FolderTest):
+    """SIGTERM, SIGHUP and SIGPIPE end a command as Ctrl-C does: the transfer aborts, what it
+    had written goes, and the exit code is 128 + the signal."""
+
+    SIGNALS = (signal.SIGTERM, signal.SIGHUP, signal.SIGPIPE)
+
+    def assertSignalAborts(self, process, number, name):
+        """Sends the signal to a client whose transfer onto NAME is under way: it aborts,
+        exits with 128 + the signal, and leaves NAME's old version and no partial file."""
+        process.send_signal(number)
+        try:
+            _, stderr = process.communicate(timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            self.fail("the client did not end on signal %d" % number)
+        self.assertEqual(process.returncode, 128 + number, stderr)
+        self.assertEqual(error_lines(stderr), ["ostrel: ABORTED"])
+        self.assertEqual(read(self.path(name)), b"the old version\n")
+        self.assertEqual(self.partials(name), [])
+
+    def test_a_signal_during_put_aborts_it_and_keeps_the_old_version(self):
+        write(self.path("d.bin"), b"the old version\n")
+        for number in self.SIGNALS:
+            with self.subTest(signal=number):
+                process = self.start_put_from_pipe("d.bin", b"x" * 100000)
+                self.wait_for_partial("d.bin", 65536, process)
+                self.assertSignalAborts(process, number, "d.bin")
+
+    def test_a_signal_during_get_removes_the_partial_file(self):
+        # The partial file stayed, one of 7.9 GB. A sparse source of 8 GiB lasts for seconds.
+        with open(self.path("huge.bin"), "wb") as huge:
+            huge.truncate(8 << 30)
+        write(self.path("got.bin"), b"the old version\n")
+        for number in self.SIGNALS:
+            with self.subTest(signal=number):
+                process = subprocess.Popen(command("get", "huge.bin", "got.bin"), cwd=self.root,
+                                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                self.addCleanup(lambda p=process: p.poll() is None and p.kill())
+                self.wait_for_partial("got.bin", 1 << 20, process)
+                self.assertSignalAborts(process, number, "got.bin")
+
+    def test_a_signal_before_any_operation_ends_at_once_with_its_code(self):
+        if sanitized_client("tsan"):
+            self.skipTest("ThreadSanitizer runs a signal's handler only at a call it intercepts, and the "
+                          "loader's read of the module is none")
+        os.mkfifo(self.path("module.so"))
+        for number in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=number):
+                process = subprocess.Popen(command("--module", self.path("module.so"), "ls"), cwd=self.root,
+                                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                self.addCleanup(lambda p=process: p.poll() is None and p.kill())
+                # Opens once the client has opened the module to load it.
+                writer = os.open(self.path("module.so"), os.O_WRONLY)
+                process.send_signal(number)
+                try:
+                    process.communicate(timeout=TIMEOUT)
+                except subprocess.TimeoutExpired:
+                    self.fail("the client did not end on signal %d while its module loaded" % number)
+                finally:
+                    os.close(writer)
+                self.assertEqual(process.returncode, 128 + number)
+
+    def test_a_reader_that_goes_away_ends_a_transfer_to_standard_output_as_sigpipe(self):
+        # The pipe's reader closes it: the next write raises SIGPIPE.
+        write(self.path("big.bin"), random.Random(19).randbytes(4 * 1024 * 1024))
+        reader, writer = os.pipe()
+        process = subprocess.Popen(command("get", "big.bin", "-"), cwd=self.root, stdin=subprocess.DEVNULL,
+                                   stdout=writer, stderr=subprocess.PIPE)
+        os.close(writer)
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+        os.read(reader, 65536)
+        os.close(reader)
+        _, stderr = process.communicate(timeout=TIMEOUT)
+        self.assertEqual(process.returncode, 128 + signal.SIGPIPE, stderr)
 
 
 WINE_KEEPER = None

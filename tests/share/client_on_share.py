@@ -68,6 +68,21 @@ class ClientOnShareTest(unittest.TestCase):
     def at(self, relative):
         return os.path.join(self.served, relative)
 
+    def partials(self, name):
+        """The partial files that a transfer onto NAME writes beside it, in the server's folder."""
+        pattern = re.escape(name) + r"\.[0-9a-f]{16}\.ostrel-partial"
+        return [n for n in os.listdir(self.served) if re.fullmatch(pattern, n)]
+
+    def arrived(self, name):
+        """Whether bytes of a transfer onto NAME have reached the server's folder."""
+        for partial in self.partials(name):
+            try:
+                if os.path.getsize(self.at(partial)) > 0:
+                    return True
+            except FileNotFoundError:
+                pass
+        return False
+
     def cwd(self, location=SHARE_LOCATION):
         if ON_WINDOWS:
             return location + self.name + "/"
@@ -232,7 +247,7 @@ class ClientOnShareTest(unittest.TestCase):
             client.stdin.flush()
             # Bounded: the first bytes reach the server's folder, then the server dies.
             deadline = time.monotonic() + TIMEOUT
-            while not (os.path.exists(self.at("cut.bin")) and os.path.getsize(self.at("cut.bin")) > 0):
+            while not self.arrived("cut.bin"):
                 self.assertLess(time.monotonic(), deadline, "nothing arrived on the share")
                 time.sleep(0.02)
             control_server("kill")
@@ -251,11 +266,13 @@ class ClientOnShareTest(unittest.TestCase):
             control_server("start")
         self.assertEqual(client.returncode, EXIT_IO_ERROR, stderr)
         self.assertRegex(stderr.decode("utf-8", "replace"), r"^ostrel: IO_ERROR")
-        if os.path.exists(self.at("cut.bin")):
-            # The destination could not be removed while the server was gone: the client
+        # The destination appears only when whole.
+        self.assertFalse(os.path.exists(self.at("cut.bin")))
+        for partial in self.partials("cut.bin"):
+            # The partial file could not be removed while the server was gone: the client
             # must say which file is incomplete.
-            self.assertIn(b"cut.bin", stderr)
-            self.assertTrue((chunk * 12).startswith(read(self.at("cut.bin"))))
+            self.assertIn(partial.encode(), stderr)
+            self.assertTrue((chunk * 12).startswith(read(self.at(partial))))
         # The share works again for the client once the server is back.
         self.assertSucceeds(self.ostrel("cat", "a.txt"))
 
