@@ -1,5 +1,6 @@
 #include "host/SiteOperations.h"
 
+#include "host/DisplayName.h"
 #include "host/ErrorReport.h"
 #include "host/FileState.h"
 #include "host/Interruption.h"
@@ -36,7 +37,7 @@ std::string shownSite(Session& session, const Kelm::URI& location, const std::st
 
 std::string shownLocal(const std::filesystem::path& path, const std::string& name)
 {
-    return name.empty() ? utf8Path(path) : name;
+    return shellEscapedName(name.empty() ? utf8Path(path) : name);
 }
 
 // A copy's source of the site must be a file: a pipe without a writer gives an empty file
