@@ -47,6 +47,11 @@ std::string textOfName(const std::string& name);
 // of its UTF-16 with an unpaired surrogate in its three-byte form (%ED%B3%BF for U+DCFF).
 std::string uriEncodedName(const std::string& name);
 
+// A local path in a message: on POSIX as shellEscapedName shows it, one word that a shell
+// reads back; on Windows, whose paths are not pasted into a POSIX shell and hold `\` and
+// `:` as a matter of course, as visibleText shows it.
+std::string shownLocalPath(const std::string& path);
+
 // Whether the names of this system are bytes (POSIX), so that U+DC80..U+DCFF in a name's
 // text stands for a byte that is not UTF-8 and any other surrogate's three-byte form for
 // those three bytes; otherwise (Windows) names are UTF-16 and each is one unit.

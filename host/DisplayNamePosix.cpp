@@ -8,4 +8,9 @@ bool namesAreBytes()
     return true;
 }
 
+std::string shownLocalPath(const std::string& path)
+{
+    return shellEscapedName(path);
+}
+
 } // namespace OstrelClient

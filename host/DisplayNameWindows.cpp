@@ -9,4 +9,9 @@ bool namesAreBytes()
     return false;
 }
 
+std::string shownLocalPath(const std::string& path)
+{
+    return visibleText(path);
+}
+
 } // namespace OstrelClient

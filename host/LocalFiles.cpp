@@ -18,7 +18,7 @@ std::filesystem::path partialPath(const std::filesystem::path& destination)
 
 KelmOstrel::OstrelException errorAt(const std::string& what, const std::string& shownPath, const SystemError& error)
 {
-    return clientError(error.category, what + " " + shellEscapedName(shownPath), error.text, error.code);
+    return clientError(error.category, what + " " + shownLocalPath(shownPath), error.text, error.code);
 }
 
 KelmOstrel::OstrelException errorAt(const std::string& what, const std::string& shownPath, const std::error_code& error)

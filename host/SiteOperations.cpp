@@ -37,7 +37,7 @@ std::string shownSite(Session& session, const Kelm::URI& location, const std::st
 
 std::string shownLocal(const std::filesystem::path& path, const std::string& name)
 {
-    return shellEscapedName(name.empty() ? utf8Path(path) : name);
+    return shownLocalPath(name.empty() ? utf8Path(path) : name);
 }
 
 // A copy's source of the site must be a file: a pipe without a writer gives an empty file

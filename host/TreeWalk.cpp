@@ -133,7 +133,7 @@ std::string joined(const std::string& prefix, const std::string& name)
 // How notes and refusals name an object: a site's by its URI, a local one by its path.
 std::string noted(const ShownName& shown)
 {
-    return shown.uri.empty() ? shellEscapedName(shown.path) : shown.uri;
+    return shown.uri.empty() ? shownLocalPath(shown.path) : shown.uri;
 }
 
 ShownName childShown(const ShownName& folder, const std::string& name)
@@ -537,7 +537,7 @@ void getTree(Session& session, const Kelm::URI& source, const std::filesystem::p
         std::filesystem::path sourcePath = siteLocalPath(session, source);
         if (!sourcePath.empty() && reachesInside(destination, sourcePath))
             throw clientError(KelmOstrel::INVALID_ARGUMENT,
-                              "cannot copy " + shownLocation(source) + " into itself: " + shellEscapedName(utf8Path(destination)));
+                              "cannot copy " + shownLocation(source) + " into itself: " + shownLocalPath(utf8Path(destination)));
         Walk walk{session, warnings, {}, {}, false, 0};
         makeTopDestination(walk, to);
         static const CopyKind kGet{true, false, getOneFile};
@@ -560,7 +560,7 @@ void putTree(Session& session, const std::filesystem::path& source, const Kelm::
         std::filesystem::path destinationPath = siteLocalPath(session, destination);
         if (!destinationPath.empty() && reachesInside(destinationPath, source))
             throw clientError(KelmOstrel::INVALID_ARGUMENT,
-                              "cannot copy " + shellEscapedName(utf8Path(source)) + " into itself: " + shownLocation(destination));
+                              "cannot copy " + shownLocalPath(utf8Path(source)) + " into itself: " + shownLocation(destination));
         Walk walk{session, warnings, {}, {}, exclusive, 0};
         makeTopDestination(walk, to);
         static const CopyKind kPut{false, true, putOneFile};

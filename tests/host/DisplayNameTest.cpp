@@ -140,6 +140,18 @@ TEST(DisplayNameVisibleText, EscapesOnlyWhatIsUnsafeWhereItStands)
     });
 }
 
+// A path in a message is one word a shell reads back on POSIX; a Windows path keeps its
+// separators and drive plain there, and only what is unsafe is escaped.
+TEST(DisplayNameLocalPath, IsOneShellWordOnPosixAndPlainWindowsTextOnWindows)
+{
+    expectShown(shownLocalPath, {
+        {"/tmp/plain.txt", "/tmp/plain.txt"},
+        {"/tmp/a b.txt", onEachSystem("'/tmp/a b.txt'", "/tmp/a b.txt")},
+        {"C:\\site\\x.txt", onEachSystem("'C:\\site\\x.txt'", "C:\\site\\x.txt")},
+        {"/tmp/evil\nfile", onEachSystem("'/tmp/evil'$'\\n''file'", "/tmp/evil$'\\n'file")},
+    });
+}
+
 TEST(DisplayNameVisibleUri, PercentEncodesWhatIsUnsafeAsTheBytesThatNameIt)
 {
     expectShown(visibleUri, {
