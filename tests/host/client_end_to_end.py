@@ -30,7 +30,7 @@ from client_end_to_end_support import TIMEOUT, read, tree, write  # noqa: E402,F
 # Read before the test classes are defined: their skips depend on the platform.
 CONFIG, UNITTEST_ARGUMENTS = support.parse_configuration(__doc__)
 
-# The exit code of each error category, as the README lists them.
+# The exit code of each error category, as the manual page lists them.
 EXIT_CODES = {
     "UNKNOWN_ERROR": 10, "OUT_OF_RESOURCES": 11, "ABORTED": 130, "HOST_NOT_FOUND": 13,
     "CONNECTION_FAILED": 14, "HOST_UNREACHABLE": 15, "LOGIN_FAILED": 16, "ALREADY_CONNECTED": 19,
