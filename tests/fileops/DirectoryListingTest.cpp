@@ -194,12 +194,12 @@ TEST_F(DirectoryListingTest, EveryListedNameLeadsBackToItsFile)
         resolved.MakeAbsolute(directoryUri);
         std::ostringstream content;
         channel->GetData(resolved, content);
-        EXPECT_EQ(Kelm::Transcoder::asUTF16(content.str()),
-                  Kelm::Transcoder::asUTF16("content of ") + listedNames.back());
+        EXPECT_EQ(content.str(), "content of " + Kelm::Transcoder::asBytes(listedNames.back()));
     }
+    // A name's bytes, read as the system reads names, which tells every two names apart.
     std::vector<std::wstring> expectedNames;
     for (const std::string& name : names)
-        expectedNames.push_back(Kelm::Transcoder::asUTF16(name));
+        expectedNames.push_back(Kelm::Transcoder::fromBytes(name));
     std::sort(listedNames.begin(), listedNames.end());
     std::sort(expectedNames.begin(), expectedNames.end());
     EXPECT_EQ(listedNames, expectedNames);

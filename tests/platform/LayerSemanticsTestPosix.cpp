@@ -63,6 +63,41 @@ TEST_F(PosixSemanticsTest, BytesThatAreNotUtf8ComeBackAsEscapesAndReachTheSameFi
     EXPECT_NE(::access((temp.path().string() + "/dir/" + nativeName).c_str(), F_OK), 0);
 }
 
+// The three-byte form of U+DCFF is no UTF-8; read as the unit, it would be the escape of
+// the byte 0xFF, and one of the two files could not be reached. Each name reaches its own
+// file, also once it has gone through the text a host shows and sends back.
+TEST_F(PosixSemanticsTest, NamesHoldingTheFormOfAnEscapeAndTheEscapedByteStayApart)
+{
+    const std::string escapeForm = "\xED\xB3\xBF-amb";
+    const std::string escapedByte = "\xFF-amb";
+    for (const std::string& name : {escapeForm, escapedByte}) {
+        const int fd = ::open((temp.path().string() + "/dir/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                              0666);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        ASSERT_EQ(::write(fd, name.data(), name.size()), static_cast<ssize_t>(name.size()));
+        ::close(fd);
+    }
+    const SearchResult result = searchAll(path("dir/*"));
+    std::set<std::wstring> listed;
+    for (const FoundEntry& entry : result.entries)
+        if (entry.name != L"." && entry.name != L"..")
+            listed.insert(entry.name);
+    ASSERT_EQ(listed.size(), 2u);
+
+    std::set<std::string> reached;
+    for (const std::wstring& name : listed) {
+        const std::wstring sentBack = Kelm::Transcoder::asUTF16(Kelm::Transcoder::asUTF8(name));
+        HANDLE file = openFile(path("dir") + L"/" + sentBack, GENERIC_READ, OPEN_EXISTING);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        char content[32] = {};
+        DWORD read = 0;
+        EXPECT_TRUE(ReadFile(file, content, sizeof content, &read, nullptr));
+        CloseHandle(file);
+        reached.insert(std::string(content, read));
+    }
+    EXPECT_EQ(reached, (std::set<std::string>{escapeForm, escapedByte}));
+}
+
 TEST_F(PosixSemanticsTest, Utf8NamesAreListedInUtf16)
 {
     temp.writeFile("dir/\xc3\xa9\xf0\x9f\x98\x80.txt", "");
