@@ -3,6 +3,7 @@
 #include "contract/RaiseError.h"
 #include "lan/LinkTarget.h"
 
+#include <platform/FolderSearch.h>
 #include <platform/Win32Api.h>
 
 #include <Kelm/LocalPathPolicy.h>
@@ -67,7 +68,8 @@ void LANNetChannelProcessor::GetDirListing(const Kelm::URI& directory, DirListin
     const std::wstring pattern = Kelm::LocalPathPolicy::withTrailingSeparator(path) + L'*';
 
     WIN32_FIND_DATAW data;
-    const HANDLE found = FindFirstFileW(pattern.c_str(), &data);
+    const HANDLE found =
+        findFirstFile(pattern.c_str(), data, detail == 1 ? SearchNeeds::Details : SearchNeeds::NamesAndKinds);
     if (found == INVALID_HANDLE_VALUE) {
         const DWORD win32Code = GetLastError();
         raiseWin32Error(win32Code, work, "", searchFailureCategory(path));
