@@ -1,6 +1,7 @@
 #include "lan/LANNetChannelProcessor.h"
 
 #include "contract/RaiseError.h"
+#include "lan/GatheredEntries.h"
 #include "lan/LinkTarget.h"
 
 #include <platform/FolderSearch.h>
@@ -76,18 +77,25 @@ void LANNetChannelProcessor::GetDirListing(const Kelm::URI& directory, DirListin
     }
     SearchHandle search(found);
 
-    do {
-        const std::string name = Kelm::Transcoder::asUTF8(data.cFileName);
-        if (name == "." || name == "..")
-            continue;
-        entries.emplace_back();
-        fillEntry(entries.back(), data, name, detail);
-        ReportProgress(0.0, -1.0);
-    } while (FindNextFileW(found, &data));
+    GatheredEntries gathered(entries);
+    try {
+        do {
+            const std::string name = Kelm::Transcoder::asUTF8(data.cFileName);
+            if (name == "." || name == "..")
+                continue;
+            fillEntry(gathered.Append(), data, name, detail);
+            ReportProgress(0.0, -1.0);
+        } while (FindNextFileW(found, &data));
 
-    const DWORD win32Code = GetLastError();
-    if (win32Code != NO_ERROR && win32Code != ERROR_NO_MORE_FILES)
-        raiseWin32Error(win32Code, work, "", kNoCategoryOverride);
+        const DWORD win32Code = GetLastError();
+        if (win32Code != NO_ERROR && win32Code != ERROR_NO_MORE_FILES)
+            raiseWin32Error(win32Code, work, "", kNoCategoryOverride);
+    } catch (...) {
+        // Entries appended before a failure or an abort stay the host's.
+        gathered.HandOver();
+        throw;
+    }
+    gathered.HandOver();
 }
 
 } // namespace KelmOstrel
