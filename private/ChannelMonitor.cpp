@@ -23,7 +23,7 @@ namespace {
 ChannelMonitor::ChannelMonitor()
     : quit(false), condition(nullptr), mutex(nullptr), holder(0), signalPending(false), signalsCounted(0),
       signalsPublished(0), watchesWorthwhile(EngineSpin::Worthwhile()), watchesToSkip(0),
-      watchesSkippedAfterMiss(0)
+      missedWatchesInARow(0)
 {
     if (kelm_pthread_cond_init(&condition, nullptr) < 0)
         raiseThreadLibraryFailure(errno, "Failed on pthread_cond_init. protocolErrorCode is errno.", __FILE__,
@@ -98,15 +98,18 @@ void ChannelMonitor::Signal()
 
 void ChannelMonitor::noteWatch(bool signalled)
 {
-    // Watches that see nothing (long requests, or a processor shared with the thread that
-    // would answer) are spared, more of them after each such watch, until one sees a signal.
+    // A watch that sees nothing now and then (a request that took longer) costs little; when
+    // they keep seeing nothing (long requests, or a processor shared with the thread that
+    // would answer), the following waits sleep at once, more of them after each such watch,
+    // until one sees a signal.
     if (signalled) {
-        watchesSkippedAfterMiss = 0;
-    } else {
-        watchesSkippedAfterMiss = watchesSkippedAfterMiss >= kMostWatchesSkipped / 2 ? kMostWatchesSkipped
-                                                                                   : 2 * watchesSkippedAfterMiss + 1;
-        watchesToSkip = watchesSkippedAfterMiss;
+        missedWatchesInARow = 0;
+        return;
     }
+    if (missedWatchesInARow < kMissesBeforeSkipping + kDoublingsOfSkips)
+        ++missedWatchesInARow;
+    if (missedWatchesInARow >= kMissesBeforeSkipping)
+        watchesToSkip = (2u << (missedWatchesInARow - kMissesBeforeSkipping)) - 1;
 }
 
 void ChannelMonitor::publishSignal()

@@ -18,8 +18,9 @@ namespace KelmOstrel {
 // waiter first watches, with the lock released and for a bounded while (EngineSpin), for a
 // signal to be published, and sleeps on the condition only if none came. A signal is
 // published as the lock is released, so that a watcher that sees it finds the lock free.
-// Watches that see nothing make the next waits sleep at once, more of them each time, so
-// that a thread sharing one processor with the thread it waits for does not keep it off.
+// Watches that keep seeing nothing make the next waits sleep at once, more of them each
+// time, so that long requests or a processor shared with the thread that answers cost
+// little spinning.
 class ChannelMonitor {
 public:
     // Throws OstrelException (UNKNOWN_ERROR, errno in protocolErrorCode) when the
@@ -54,7 +55,10 @@ private:
     // Called with the lock held, after a watch.
     void noteWatch(bool signalled);
 
-    static constexpr std::uint32_t kMostWatchesSkipped = 63;
+    // Two watches in a row that saw nothing make the next wait sleep at once; each more
+    // doubles the waits that do, up to 63.
+    static constexpr std::uint32_t kMissesBeforeSkipping = 2;
+    static constexpr std::uint32_t kDoublingsOfSkips = 5;
 
     kelm_pthread_cond_t condition;
     kelm_pthread_mutex_t mutex;
@@ -69,10 +73,10 @@ private:
     // Whether more than one processor runs this process: one alone would only spin while the
     // thread that could answer waits for it.
     const bool watchesWorthwhile;
-    // Waits that sleep without watching, and how many the last watch that saw nothing spared;
-    // read and written with the lock held.
+    // Waits that sleep without watching, and the watches in a row that saw nothing; read and
+    // written with the lock held.
     std::uint32_t watchesToSkip;
-    std::uint32_t watchesSkippedAfterMiss;
+    std::uint32_t missedWatchesInARow;
 };
 
 } // namespace KelmOstrel

@@ -45,7 +45,7 @@ public:
     }
 
 private:
-    static constexpr std::chrono::microseconds kBudget{50};
+    static constexpr std::chrono::microseconds kBudget{100};
     static constexpr std::uint32_t kRoundsPerClockRead = 16;
 
     static void pauseProcessor()
