@@ -2,7 +2,7 @@
 #define OSTREL_PRIVATE_ENGINEATOMIC_H
 
 // The engine's shared values read without the lock, and the bounded spin of a waiter that
-// watches one of them. In the module they are plain atomics and a spin of a few
+// watches one of them. In the module they are plain atomics and a spin of at most 100
 // microseconds; the test build that drives every thread switch itself
 // (OSTREL_CONTROLLED_SCHEDULE, Linux only) supplies its own EngineAtomic and EngineSpin, so
 // that each access is a point where it may switch threads.
