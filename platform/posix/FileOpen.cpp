@@ -38,6 +38,8 @@ struct OpenOutcome {
     int fd = -1;
     int errorNumber = 0;
     bool created = false;
+    // Made by this very open: nothing else can be behind the descriptor.
+    bool createdExclusively = false;
 };
 
 // Windows tells whether CREATE_ALWAYS and OPEN_ALWAYS found the file, and never truncates a
@@ -50,7 +52,7 @@ OpenOutcome openForDisposition(const char* path, int baseFlags, DWORD dispositio
     const bool mayCreate = disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
     if (disposition == CREATE_NEW) {
         outcome.fd = openRetryingInterrupts(path, baseFlags | O_CREAT | O_EXCL);
-        outcome.created = outcome.fd >= 0;
+        outcome.created = outcome.createdExclusively = outcome.fd >= 0;
     } else {
         // Create exclusively, else open what is there; when that has gone meanwhile, once
         // more each; what still cannot be opened is a dangling link, whose target is created,
@@ -61,6 +63,7 @@ OpenOutcome openForDisposition(const char* path, int baseFlags, DWORD dispositio
             outcome.fd = openRetryingInterrupts(path, baseFlags | attempt);
             if (outcome.fd >= 0) {
                 outcome.created = attempt != 0;
+                outcome.createdExclusively = (attempt & O_EXCL) != 0;
                 break;
             }
             const bool tryOpening = attempt == (O_CREAT | O_EXCL) && errno == EEXIST;
@@ -176,13 +179,14 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSE
     }
     int fd = outcome.fd;
 
-    // A file this open created is a new, empty, writable regular file: nothing to check or
-    // truncate, so the open is its one system call.
+    // A file this open created exclusively is a new, empty, writable regular file: nothing to
+    // check or truncate, so the open is its one system call. What a dangling link's target
+    // became meanwhile is checked like any file found.
     FileStatus status;
     status.mode = S_IFREG;
     const bool hiddenName = path.namesHiddenFile();
     const bool setsReadOnly = outcome.created && (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY);
-    if (!outcome.created || setsReadOnly) {
+    if (!outcome.createdExclusively || setsReadOnly) {
         if (const int statusError = readOpenFileStatus(fd, hiddenName, status))
             return failOpenFromErrno(fd, statusError, path);
     }

@@ -11,8 +11,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace OstrelTest {
 namespace {
@@ -282,6 +284,71 @@ TEST_F(PosixSemanticsTest, PipesNeitherHangTheOpenNorKillTheWriter)
     EXPECT_FALSE(WriteFile(writer, "c", 1, &count, nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_DATA));
     CloseHandle(writer);
+}
+
+// CREATE_ALWAYS and OPEN_ALWAYS create exclusively first; what is already there, be it a
+// pipe, a device or a link, is opened as before, never replaced, and a pipe still makes the
+// writer wait once it is open.
+TEST_F(PosixSemanticsTest, OpeningForWritingWhatIsAlreadyThereOpensItAsItIs)
+{
+    ASSERT_EQ(::mkfifo(native("pipe").c_str(), 0666), 0);
+    ASSERT_EQ(::symlink("file.txt", native("to-file").c_str()), 0);
+    ASSERT_EQ(::symlink("made-through-link.txt", native("dangling").c_str()), 0);
+    for (const DWORD disposition : {static_cast<DWORD>(CREATE_ALWAYS), static_cast<DWORD>(OPEN_ALWAYS)}) {
+        SCOPED_TRACE(disposition);
+        EXPECT_EQ(openFile(path("pipe"), GENERIC_WRITE, disposition), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_READY)) << "a pipe without a reader";
+        struct stat status;
+        ASSERT_EQ(::lstat(native("pipe").c_str(), &status), 0);
+        EXPECT_TRUE(S_ISFIFO(status.st_mode));
+
+        HANDLE device = openFile(L"/dev/null", GENERIC_WRITE, disposition);
+        ASSERT_NE(device, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+        EXPECT_EQ(GetFileType(device), static_cast<DWORD>(FILE_TYPE_CHAR));
+        DWORD written = 0;
+        EXPECT_TRUE(WriteFile(device, "x", 1, &written, nullptr));
+        CloseHandle(device);
+    }
+
+    HANDLE throughLink = openFile(path("to-file"), GENERIC_WRITE, CREATE_ALWAYS);
+    ASSERT_NE(throughLink, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    CloseHandle(throughLink);
+    EXPECT_EQ(std::filesystem::file_size(native("file.txt")), 0u) << "the link's target is emptied";
+    EXPECT_TRUE(std::filesystem::is_symlink(native("to-file")));
+
+    HANDLE created = openFile(path("dangling"), GENERIC_WRITE, CREATE_ALWAYS);
+    ASSERT_NE(created, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(NO_ERROR));
+    CloseHandle(created);
+    EXPECT_TRUE(std::filesystem::is_regular_file(native("made-through-link.txt")));
+    EXPECT_TRUE(std::filesystem::is_symlink(native("dangling")));
+}
+
+TEST_F(PosixSemanticsTest, APipeOpenedToBeReplacedMakesTheWriterWaitForTheReader)
+{
+    ASSERT_EQ(::mkfifo(native("pipe").c_str(), 0666), 0);
+    HANDLE reader = openFile(path("pipe"), GENERIC_READ, OPEN_EXISTING);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    HANDLE writer = openFile(path("pipe"), GENERIC_WRITE, CREATE_ALWAYS);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    // More than a pipe holds: a writer that did not wait would write a part and return.
+    const std::string block(256 * 1024, 'p');
+    DWORD written = 0;
+    std::thread writing([&] {
+        WriteFile(writer, block.data(), static_cast<DWORD>(block.size()), &written, nullptr);
+        CloseHandle(writer);
+    });
+    std::size_t received = 0;
+    char buffer[65536];
+    DWORD count = 0;
+    while (ReadFile(reader, buffer, sizeof buffer, &count, nullptr) && count > 0)
+        received += count;
+    writing.join();
+    CloseHandle(reader);
+    EXPECT_EQ(written, block.size());
+    EXPECT_EQ(received, block.size());
 }
 
 TEST_F(PosixSemanticsTest, TextOfACodeFromAnErrnoIsTheSystemsTextForIt)
