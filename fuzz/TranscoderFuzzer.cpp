@@ -1,6 +1,7 @@
 // The transcoder in both directions: UTF-16 to UTF-8 and back is the identity for every
 // sequence of units; UTF-8 (and its generalised form with lone surrogates) to UTF-16 and
-// back is the identity; any other bytes read back stably.
+// back is the identity; any other bytes read back stably. Bytes read as a name go back to
+// the same bytes, also after a round through UTF-8 text.
 
 #include "FuzzCheck.h"
 
@@ -102,11 +103,34 @@ void checkBytesRoundTrip(const std::string& bytes)
             printable(bytes) + " rewritten as " + printable(rewritten));
 }
 
+bool holdsEscapeForm(const std::string& bytes)
+{
+    for (std::size_t at = 0; at + 1 < bytes.size(); ++at)
+        if (bytes[at] == '\xED' && (bytes[at + 1] == '\xB2' || bytes[at + 1] == '\xB3'))
+            return true;
+    return false;
+}
+
+void checkNameRoundTrip(const std::string& bytes)
+{
+    const std::wstring units = Kelm::Transcoder::fromBytes(bytes);
+    require(Kelm::Transcoder::asBytes(units) == bytes, "a name read as bytes goes back to the same bytes",
+            printable(bytes) + " came back as " + printable(Kelm::Transcoder::asBytes(units)));
+    const std::wstring fromText = Kelm::Transcoder::asUTF16(Kelm::Transcoder::asUTF8(units));
+    require(Kelm::Transcoder::asBytes(fromText) == bytes, "a name shown as text names the same bytes",
+            printable(bytes) + " came back as " + printable(Kelm::Transcoder::asBytes(fromText)));
+    if (!holdsEscapeForm(bytes))
+        require(units == Kelm::Transcoder::asUTF16(bytes), "names read as UTF-8 reads them, escape forms aside",
+                printable(bytes));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     checkUnitsRoundTrip(data, size);
-    checkBytesRoundTrip(std::string(reinterpret_cast<const char*>(data), size));
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    checkBytesRoundTrip(bytes);
+    checkNameRoundTrip(bytes);
     return 0;
 }

@@ -1,8 +1,10 @@
 #include "lan/LANNetChannelProcessor.h"
 
 #include "contract/RaiseError.h"
+#include "lan/GatheredEntries.h"
 #include "lan/LinkTarget.h"
 
+#include <platform/FolderSearch.h>
 #include <platform/Win32Api.h>
 
 #include <Kelm/LocalPathPolicy.h>
@@ -67,25 +69,33 @@ void LANNetChannelProcessor::GetDirListing(const Kelm::URI& directory, DirListin
     const std::wstring pattern = Kelm::LocalPathPolicy::withTrailingSeparator(path) + L'*';
 
     WIN32_FIND_DATAW data;
-    const HANDLE found = FindFirstFileW(pattern.c_str(), &data);
+    const HANDLE found =
+        findFirstFile(pattern.c_str(), data, detail == 1 ? SearchNeeds::Details : SearchNeeds::NamesAndKinds);
     if (found == INVALID_HANDLE_VALUE) {
         const DWORD win32Code = GetLastError();
         raiseWin32Error(win32Code, work, "", searchFailureCategory(path));
     }
     SearchHandle search(found);
 
-    do {
-        const std::string name = Kelm::Transcoder::asUTF8(data.cFileName);
-        if (name == "." || name == "..")
-            continue;
-        entries.emplace_back();
-        fillEntry(entries.back(), data, name, detail);
-        ReportProgress(0.0, -1.0);
-    } while (FindNextFileW(found, &data));
+    GatheredEntries gathered(entries);
+    try {
+        do {
+            const std::string name = Kelm::Transcoder::asUTF8(data.cFileName);
+            if (name == "." || name == "..")
+                continue;
+            fillEntry(gathered.Append(), data, name, detail);
+            ReportProgress(0.0, -1.0);
+        } while (FindNextFileW(found, &data));
 
-    const DWORD win32Code = GetLastError();
-    if (win32Code != NO_ERROR && win32Code != ERROR_NO_MORE_FILES)
-        raiseWin32Error(win32Code, work, "", kNoCategoryOverride);
+        const DWORD win32Code = GetLastError();
+        if (win32Code != NO_ERROR && win32Code != ERROR_NO_MORE_FILES)
+            raiseWin32Error(win32Code, work, "", kNoCategoryOverride);
+    } catch (...) {
+        // Entries appended before a failure or an abort stay the host's.
+        gathered.HandOver();
+        throw;
+    }
+    gathered.HandOver();
 }
 
 } // namespace KelmOstrel

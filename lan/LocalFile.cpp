@@ -100,6 +100,15 @@ LocalFile::LocalFile(LANNetChannelProcessor* processor, Kelm::URI* fileUri, Open
     : processor(processor), fileUri(fileUri), deleteOnClose(false), handle(INVALID_HANDLE_VALUE),
       localPath(processor->resolveLocalPath(*fileUri))
 {
+    const OpenParameters open = openParameters(mode, exclusive);
+    // A file created here is new and so no other file: a copy onto a name that nothing holds
+    // yet needs no comparison with its source. Any failure of this try changes nothing.
+    if (distinctFrom && open.disposition == CREATE_ALWAYS)
+        handle = CreateFileW(localPath.c_str(), open.access, open.share, nullptr, CREATE_NEW,
+                             FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle != INVALID_HANDLE_VALUE)
+        return;
+
     if (distinctFrom) {
         // Opening for writing empties the file, so a copy onto its own source would lose it.
         FileIdentity source, target;
@@ -108,7 +117,6 @@ LocalFile::LocalFile(LANNetChannelProcessor* processor, Kelm::URI* fileUri, Open
             raiseError(INVALID_ARGUMENT, *fileUri, "Source and destination are the same file.");
     }
 
-    const OpenParameters open = openParameters(mode, exclusive);
     handle = CreateFileW(localPath.c_str(), open.access, open.share, nullptr, open.disposition,
                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     // A file that someone else holds open without delete sharing, or a share that grants

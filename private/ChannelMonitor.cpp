@@ -20,7 +20,10 @@ namespace {
 
 } // namespace
 
-ChannelMonitor::ChannelMonitor() : quit(false), condition(nullptr), mutex(nullptr), holder(0)
+ChannelMonitor::ChannelMonitor()
+    : quit(false), condition(nullptr), mutex(nullptr), holder(0), signalPending(false), signalsCounted(0),
+      signalsPublished(0), watchesWorthwhile(EngineSpin::Worthwhile()), watchesToSkip(0),
+      missedWatchesInARow(0)
 {
     if (kelm_pthread_cond_init(&condition, nullptr) < 0)
         raiseThreadLibraryFailure(errno, "Failed on pthread_cond_init. protocolErrorCode is errno.", __FILE__,
@@ -47,12 +50,36 @@ void ChannelMonitor::Lock()
 
 void ChannelMonitor::Unlock()
 {
+    publishSignal();
     holder = 0;
     kelm_pthread_mutex_unlock(&mutex);
 }
 
 void ChannelMonitor::Wait()
 {
+    publishSignal();
+    const std::uint32_t seen = signalsCounted;
+    if (watchesToSkip > 0) {
+        --watchesToSkip;
+    } else if (watchesWorthwhile) {
+        holder = 0;
+        kelm_pthread_mutex_unlock(&mutex);
+        bool signalled = false;
+        for (EngineSpin spin; spin.KeepSpinning();) {
+            if (signalsPublished.load() != seen) {
+                signalled = true;
+                break;
+            }
+        }
+        kelm_pthread_mutex_lock(&mutex);
+        noteWatch(signalled);
+        // Signals are published only with the lock held, so one given after the watch ended
+        // is seen here; one given after this look reaches the thread asleep on the condition.
+        if (signalsCounted != seen) {
+            holder = kelm_pthread_self();
+            return;
+        }
+    }
     holder = 0;
     const int result = kelm_pthread_cond_wait(&condition, &mutex);
     if (result != 0) {
@@ -65,7 +92,32 @@ void ChannelMonitor::Wait()
 
 void ChannelMonitor::Signal()
 {
+    signalPending = true;
     kelm_pthread_cond_broadcast(&condition);
+}
+
+void ChannelMonitor::noteWatch(bool signalled)
+{
+    // A watch that sees nothing now and then (a request that took longer) costs little; when
+    // they keep seeing nothing (long requests, or a processor shared with the thread that
+    // would answer), the following waits sleep at once, more of them after each such watch,
+    // until one sees a signal.
+    if (signalled) {
+        missedWatchesInARow = 0;
+        return;
+    }
+    if (missedWatchesInARow < kMissesBeforeSkipping + kDoublingsOfSkips)
+        ++missedWatchesInARow;
+    if (missedWatchesInARow >= kMissesBeforeSkipping)
+        watchesToSkip = (2u << (missedWatchesInARow - kMissesBeforeSkipping)) - 1;
+}
+
+void ChannelMonitor::publishSignal()
+{
+    if (!signalPending)
+        return;
+    signalPending = false;
+    signalsPublished.store(++signalsCounted);
 }
 
 void ChannelMonitor::AssertHeld() const

@@ -377,10 +377,9 @@ private:
         RequestType* request = currentRequest.get();
         // Only an aborter waits for the start; a broadcast with none would wake the waiting
         // submitter for nothing.
-        const bool aborterWaits = abortersWaiting > 0;
-        monitor.Unlock();
-        if (aborterWaits)
+        if (abortersWaiting > 0)
             monitor.Signal();
+        monitor.Unlock();
 
         std::optional<Exception> failure;
         bool completed = false;

@@ -15,7 +15,8 @@
 //   three-byte surrogate pair (CESU) stays two escaped halves instead of merging into
 //   the character that the four-byte form writes, so that the two stay apart.
 // The one ambiguity: a lone U+DC80..U+DCFF in WTF-8 and an escaped byte read as the
-// same unit; asUTF8 writes it in the WTF-8 form.
+// same unit; asUTF8 writes it in the WTF-8 form. fromBytes reads that form as three
+// escaped bytes instead, so that every unit it gives back stands for bytes of one kind.
 
 namespace Kelm {
 
@@ -141,19 +142,11 @@ std::string writeUTF8(const std::wstring& utf16, EscapeUnits escapes)
     return out;
 }
 
-} // namespace
+// Whether the three-byte forms of the escape units read as those units (WTF-8) or as bytes
+// that are not UTF-8, escaped one by one.
+enum class EscapeForms { AsUnits, AsInvalid };
 
-std::string Transcoder::asUTF8(const std::wstring& utf16)
-{
-    return writeUTF8(utf16, EscapeUnits::AsUnits);
-}
-
-std::string Transcoder::asBytes(const std::wstring& utf16)
-{
-    return writeUTF8(utf16, EscapeUnits::AsBytes);
-}
-
-std::wstring Transcoder::asUTF16(const std::string& utf8)
+std::wstring readUTF16(const std::string& utf8, EscapeForms escapeForms)
 {
     // Most paths and names are ASCII: widened unit by unit, they need none of the work below.
     bool ascii = true;
@@ -172,7 +165,10 @@ std::wstring Transcoder::asUTF16(const std::string& utf8)
     std::vector<Piece> pieces;
     pieces.reserve(utf8.size());
     for (std::size_t at = 0; at < utf8.size();) {
-        const Sequence sequence = readSequence(utf8, at);
+        Sequence sequence = readSequence(utf8, at);
+        if (sequence.valid && sequence.length == 3 && escapeForms == EscapeForms::AsInvalid
+            && isByteEscape(sequence.value))
+            sequence = Sequence{static_cast<unsigned char>(utf8[at]), 1, false};
         if (sequence.valid)
             pieces.push_back(Piece{sequence.value, at, sequence.length});
         else
@@ -201,6 +197,28 @@ std::wstring Transcoder::asUTF16(const std::string& utf8)
     for (std::size_t i = units.size(); i-- > 0;)
         out += static_cast<wchar_t>(units[i]);
     return out;
+}
+
+} // namespace
+
+std::string Transcoder::asUTF8(const std::wstring& utf16)
+{
+    return writeUTF8(utf16, EscapeUnits::AsUnits);
+}
+
+std::string Transcoder::asBytes(const std::wstring& utf16)
+{
+    return writeUTF8(utf16, EscapeUnits::AsBytes);
+}
+
+std::wstring Transcoder::asUTF16(const std::string& utf8)
+{
+    return readUTF16(utf8, EscapeForms::AsUnits);
+}
+
+std::wstring Transcoder::fromBytes(const std::string& bytes)
+{
+    return readUTF16(bytes, EscapeForms::AsInvalid);
 }
 
 } // namespace Kelm

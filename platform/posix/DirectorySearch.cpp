@@ -1,4 +1,4 @@
-// FindFirstFileW, FindNextFileW and FindClose.
+// FindFirstFileW, FindFirstFileExW, FindNextFileW and FindClose.
 //
 // The pattern is a directory, '/', and a last component that may hold '*' (any run of
 // units) and '?' (one unit); matching is case-sensitive, as POSIX names are. A wildcard
@@ -15,6 +15,14 @@
 // units or more cannot be handed out: that entry fails with ERROR_FILENAME_EXCED_RANGE and
 // the search goes on after it (POSIX names have at most 255 bytes, so this takes a file
 // system that allows more).
+//
+// The layer's own level FindExInfoNamesOnly hands out only what the directory itself gives:
+// the name, and from the entry's type the directory and reparse-point bits (plus the hidden
+// bit of a dot-file), no sizes, times or read-only bit, and so no status call per entry. Two
+// kinds of entry still cost one: a link, whose target is read to tell a link to a directory
+// as Windows does (a link whose target cannot be read counts as a link to a file, as a
+// dangling one does); and an entry of a file system that gives no type, whose status is read
+// as at the full level, with the same failures.
 #include "ErrorTranslation.h"
 #include "FileStatus.h"
 #include "Handles.h"
@@ -40,6 +48,8 @@ struct Search : HandleObject {
     DIR* directory = nullptr;
     std::wstring namePattern;
     int dotEntriesLeft = 0;
+    // FindExInfoNamesOnly: what the directory gives, no status call per entry.
+    bool namesOnly = false;
     bool finished = false;
     // What every call gives once the search has finished: its end, or the failure that ended it.
     DWORD finishedWith = ERROR_NO_MORE_FILES;
@@ -145,6 +155,31 @@ EntryOutcome entryFromStatus(Search& search, int directoryFd, const char* name, 
     return fillFindData(win32Name, status, data) ? EntryOutcome::Found : EntryOutcome::Failed;
 }
 
+// The attributes that a directory's own record of an entry tells; a link costs a look at
+// its target.
+DWORD kindAttributes(int directoryFd, const char* name, unsigned char type)
+{
+    const DWORD hidden = isHiddenName(name) ? FILE_ATTRIBUTE_HIDDEN : 0;
+    if (type == DT_DIR)
+        return FILE_ATTRIBUTE_DIRECTORY | hidden;
+    if (type == DT_LNK)
+        return FILE_ATTRIBUTE_REPARSE_POINT | hidden
+            | (linkLeadsToDirectory(directoryFd, name) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE);
+    return FILE_ATTRIBUTE_ARCHIVE | hidden;
+}
+
+// At FindExInfoNamesOnly: the entry from the directory's record, or from its status where
+// the file system gives no type.
+EntryOutcome entryFromType(Search& search, int directoryFd, const char* name, unsigned char type,
+                           const std::wstring& win32Name, WIN32_FIND_DATAW& data)
+{
+    if (type == DT_UNKNOWN)
+        return entryFromStatus(search, directoryFd, name, win32Name, data);
+    FileStatus status;
+    status.attributes = kindAttributes(directoryFd, name, type);
+    return fillFindData(win32Name, status, data) ? EntryOutcome::Found : EntryOutcome::Failed;
+}
+
 NextEntry nextEntry(Search& search, WIN32_FIND_DATAW& data)
 {
     const int directoryFd = ::dirfd(search.directory);
@@ -155,7 +190,9 @@ NextEntry nextEntry(Search& search, WIN32_FIND_DATAW& data)
         const std::wstring name = isSelf ? L"." : L"..";
         if (!matchesPattern(search.namePattern, name))
             continue;
-        const EntryOutcome outcome = entryFromStatus(search, directoryFd, dotName, name, data);
+        const EntryOutcome outcome = search.namesOnly
+                                       ? entryFromType(search, directoryFd, dotName, DT_DIR, name, data)
+                                       : entryFromStatus(search, directoryFd, dotName, name, data);
         if (outcome != EntryOutcome::Vanished)
             return outcome == EntryOutcome::Found ? NextEntry::Found : NextEntry::Failed;
     }
@@ -174,7 +211,9 @@ NextEntry nextEntry(Search& search, WIN32_FIND_DATAW& data)
         const std::wstring name = win32Name(entry->d_name);
         if (!matchesPattern(search.namePattern, name))
             continue;
-        const EntryOutcome outcome = entryFromStatus(search, directoryFd, entry->d_name, name, data);
+        const EntryOutcome outcome = search.namesOnly
+                                       ? entryFromType(search, directoryFd, entry->d_name, entry->d_type, name, data)
+                                       : entryFromStatus(search, directoryFd, entry->d_name, name, data);
         if (outcome != EntryOutcome::Vanished)
             return outcome == EntryOutcome::Found ? NextEntry::Found : NextEntry::Failed;
     }
@@ -220,14 +259,7 @@ HANDLE findOneEntry(const NativePath& path, const std::string& directory, const 
     return handleOf(search);
 }
 
-} // namespace
-
-} // namespace Posix
-} // namespace KelmOstrel
-
-using namespace KelmOstrel::Posix;
-
-HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData)
+HANDLE openSearch(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData, bool namesOnly)
 {
     const NativePath path(lpFileName);
     if (!path.isValid()) {
@@ -265,6 +297,7 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileDa
     search->directory = opened;
     search->namePattern = std::move(namePattern);
     search->dotEntriesLeft = isRootDirectory(directory) ? 0 : 2;
+    search->namesOnly = namesOnly;
     switch (nextEntry(*search, *lpFindFileData)) {
     case NextEntry::Found:
         return handleOf(search);
@@ -279,6 +312,36 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileDa
     closeSearch(search);
     SetLastError(failure);
     return INVALID_HANDLE_VALUE;
+}
+
+} // namespace
+
+} // namespace Posix
+} // namespace KelmOstrel
+
+using namespace KelmOstrel::Posix;
+
+HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData)
+{
+    return openSearch(lpFileName, lpFindFileData, false);
+}
+
+// Name matching only, as Windows's advisory directory filter may be ignored; the flags ask
+// for nothing this layer does differently (it is always case-sensitive).
+HANDLE WINAPI FindFirstFileExW(LPCWSTR lpFileName, FINDEX_INFO_LEVELS fInfoLevelId, LPVOID lpFindFileData,
+                               FINDEX_SEARCH_OPS fSearchOp, LPVOID lpSearchFilter, DWORD dwAdditionalFlags)
+{
+    const bool knownLevel = fInfoLevelId == FindExInfoStandard || fInfoLevelId == FindExInfoBasic
+        || fInfoLevelId == FindExInfoNamesOnly;
+    const bool knownSearch = fSearchOp == FindExSearchNameMatch || fSearchOp == FindExSearchLimitToDirectories;
+    constexpr DWORD kKnownFlags =
+        FIND_FIRST_EX_CASE_SENSITIVE | FIND_FIRST_EX_LARGE_FETCH | FIND_FIRST_EX_ON_DISK_ENTRIES_ONLY;
+    if (!knownLevel || !knownSearch || lpSearchFilter || (dwAdditionalFlags & ~kKnownFlags) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    return openSearch(lpFileName, static_cast<LPWIN32_FIND_DATAW>(lpFindFileData),
+                      fInfoLevelId == FindExInfoNamesOnly);
 }
 
 BOOL WINAPI FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData)

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <new>
 #include <string>
 
@@ -20,6 +22,8 @@ namespace {
 
 constexpr std::uint32_t kAnyWritePermission = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr mode_t kNewFileMode = 0666;
+// The kernel's read-ahead window unless a device sets its own.
+constexpr std::uint64_t kDefaultReadAheadBytes = 128 * 1024;
 
 int openRetryingInterrupts(const char* path, int flags)
 {
@@ -34,31 +38,37 @@ struct OpenOutcome {
     int fd = -1;
     int errorNumber = 0;
     bool created = false;
+    // Made by this very open: nothing else can be behind the descriptor.
+    bool createdExclusively = false;
 };
 
 // Windows tells whether CREATE_ALWAYS and OPEN_ALWAYS found the file, and never truncates a
-// read-only one; so the file is opened first without creating, then created exclusively,
-// and truncated only once it is known to be writable.
+// read-only one; so the file is created exclusively first, which is all a new file costs,
+// and an existing one is opened without creating, and truncated only once it is known to be
+// writable.
 OpenOutcome openForDisposition(const char* path, int baseFlags, DWORD disposition)
 {
     OpenOutcome outcome;
     const bool mayCreate = disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
     if (disposition == CREATE_NEW) {
         outcome.fd = openRetryingInterrupts(path, baseFlags | O_CREAT | O_EXCL);
-        outcome.created = outcome.fd >= 0;
+        outcome.created = outcome.createdExclusively = outcome.fd >= 0;
     } else {
-        // Open, else create exclusively, else open again (someone else created it meanwhile),
-        // else create whatever a dangling link names, as POSIX would.
-        const int attempts[] = {0, O_CREAT | O_EXCL, 0, O_CREAT};
-        for (int attempt : attempts) {
+        // Create exclusively, else open what is there; when that has gone meanwhile, once
+        // more each; what still cannot be opened is a dangling link, whose target is created,
+        // as POSIX would.
+        const int attempts[] = {O_CREAT | O_EXCL, 0, O_CREAT | O_EXCL, 0, O_CREAT};
+        for (std::size_t index = mayCreate ? 0 : 1; index < sizeof attempts / sizeof attempts[0]; ++index) {
+            const int attempt = attempts[index];
             outcome.fd = openRetryingInterrupts(path, baseFlags | attempt);
             if (outcome.fd >= 0) {
                 outcome.created = attempt != 0;
+                outcome.createdExclusively = (attempt & O_EXCL) != 0;
                 break;
             }
+            const bool tryOpening = attempt == (O_CREAT | O_EXCL) && errno == EEXIST;
             const bool tryCreating = attempt == 0 && errno == ENOENT;
-            const bool tryOpeningAgain = attempt == (O_CREAT | O_EXCL) && errno == EEXIST;
-            if (!mayCreate || !(tryCreating || tryOpeningAgain))
+            if (!mayCreate || !(tryOpening || tryCreating))
                 break;
         }
     }
@@ -169,10 +179,17 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSE
     }
     int fd = outcome.fd;
 
+    // A file this open created exclusively is a new, empty, writable regular file: nothing to
+    // check or truncate, so the open is its one system call. What a dangling link's target
+    // became meanwhile is checked like any file found.
     FileStatus status;
+    status.mode = S_IFREG;
     const bool hiddenName = path.namesHiddenFile();
-    if (const int statusError = readOpenFileStatus(fd, hiddenName, status))
-        return failOpenFromErrno(fd, statusError, path);
+    const bool setsReadOnly = outcome.created && (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY);
+    if (!outcome.createdExclusively || setsReadOnly) {
+        if (const int statusError = readOpenFileStatus(fd, hiddenName, status))
+            return failOpenFromErrno(fd, statusError, path);
+    }
     const bool isDirectory = S_ISDIR(status.mode);
     // Windows opens a directory only for a caller that asks for one.
     if (isDirectory && !backupSemantics)
@@ -186,14 +203,18 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSE
         if (const int truncateError = truncateOpenFile(fd, baseOpenFlags(wantsRead, wantsWrite, false)))
             return failOpenFromErrno(fd, truncateError, path);
     }
-    if (!queryOnly) {
+    // Reads and writes of regular files and directories never wait, whatever the flag says;
+    // a pipe, socket or device waits, as on Windows, once it is open.
+    if (!queryOnly && !S_ISREG(status.mode) && !isDirectory) {
         const int statusFlags = ::fcntl(fd, F_GETFL);
         if (statusFlags >= 0)
             ::fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK);
     }
-    if ((dwFlagsAndAttributes & FILE_FLAG_SEQUENTIAL_SCAN) && S_ISREG(status.mode))
+    // The hint widens the read-ahead, which a file smaller than its first window never reaches.
+    if ((dwFlagsAndAttributes & FILE_FLAG_SEQUENTIAL_SCAN) && wantsRead && S_ISREG(status.mode)
+        && status.size > kDefaultReadAheadBytes)
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    if (outcome.created && (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY))
+    if (setsReadOnly)
         ::fchmod(fd, static_cast<mode_t>(status.mode & 07777 & ~kAnyWritePermission));
 
     OpenFile* file = new (std::nothrow) OpenFile();

@@ -155,7 +155,9 @@ bool NativePath::withoutTrailingSeparatorsIsNonDirectory() const
 
 std::wstring win32Name(const char* nativeName)
 {
-    return Kelm::Transcoder::asUTF16(nativeName);
+    // Strictly, so that a name holding the three-byte form of an escape unit is not read as
+    // the name holding the byte that unit escapes: each name goes back to its own bytes.
+    return Kelm::Transcoder::fromBytes(nativeName);
 }
 
 bool isHiddenName(const char* name)

@@ -52,7 +52,8 @@ private:
     DWORD failureCode = NO_ERROR;
 };
 
-// A name read from the file system in UTF-16, bytes that are not UTF-8 escaped as U+DC80..U+DCFF.
+// A name read from the file system in UTF-16, bytes that are not UTF-8 escaped as
+// U+DC80..U+DCFF; NativePath turns it back into the same bytes.
 std::wstring win32Name(const char* nativeName);
 
 // A dot-file's name starts with '.', but "." and ".." are no dot-files.

@@ -167,6 +167,54 @@ TEST(TranscoderRoundTrip, InvalidBytesComeBackAsTheyWere)
     }
 }
 
+struct NameCase {
+    const char* label;
+    std::string bytes;
+    Units units;
+};
+
+std::ostream& operator<<(std::ostream& out, const NameCase& c)
+{
+    return out << c.label;
+}
+
+class NameBytesToUTF16 : public testing::TestWithParam<NameCase> {};
+
+// The three-byte form of an escape unit read as the unit would be the name of the byte it
+// escapes; read as a name, it is three bytes that are not UTF-8.
+TEST_P(NameBytesToUTF16, ReadsNamesStrictlyAndGivesTheSameBytesBack)
+{
+    const std::wstring units = Kelm::Transcoder::fromBytes(GetParam().bytes);
+    EXPECT_EQ(unitsOf(units), GetParam().units);
+    EXPECT_EQ(hex(Kelm::Transcoder::asBytes(units)), hex(GetParam().bytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NameBytesToUTF16, testing::Values(
+    NameCase{"ascii", "a-b", {'a', '-', 'b'}},
+    NameCase{"utf8", "\xC3\xA9\xF0\x9F\x98\x80", {0xE9, 0xD83D, 0xDE00}},
+    NameCase{"invalid_byte", "\xFF-amb", {0xDCFF, '-', 'a', 'm', 'b'}},
+    NameCase{"escape_form", "\xED\xB3\xBF-amb", {0xDCED, 0xDCB3, 0xDCBF, '-', 'a', 'm', 'b'}},
+    NameCase{"first_escape_form", "\xED\xB2\x80", {0xDCED, 0xDCB2, 0xDC80}},
+    NameCase{"low_surrogates_beside_the_escape_forms", "\xED\xB1\xBF\xED\xB4\x80", {0xDC7F, 0xDD00}},
+    NameCase{"lone_high", "\xED\xA0\x80", {0xD800}},
+    // Escaped bytes are low surrogates: a high one before them is escaped too, not paired.
+    NameCase{"high_before_escape_form", "\xED\xA0\x80\xED\xB2\x80", {0xDCED, 0xDCA0, 0xDC80, 0xDCED, 0xDCB2, 0xDC80}}));
+
+// Two names that asUTF16 reads as one stay two, and each goes back to its own bytes, also
+// after a round through the text a host shows and sends back.
+TEST(TranscoderRoundTrip, NamesReadAsBytesStayApartAndComeBack)
+{
+    const std::string escapeForm = "\xED\xB3\xBF-amb";
+    const std::string byte = "\xFF-amb";
+    ASSERT_EQ(Kelm::Transcoder::asUTF16(escapeForm), Kelm::Transcoder::asUTF16(byte));
+    EXPECT_NE(Kelm::Transcoder::fromBytes(escapeForm), Kelm::Transcoder::fromBytes(byte));
+    for (const std::string& name : {escapeForm, byte}) {
+        SCOPED_TRACE(hex(name));
+        const std::string text = Kelm::Transcoder::asUTF8(Kelm::Transcoder::fromBytes(name));
+        EXPECT_EQ(hex(Kelm::Transcoder::asBytes(Kelm::Transcoder::asUTF16(text))), hex(name));
+    }
+}
+
 // Units drawn mostly from the troublesome ranges: surrogates and the escape units.
 TEST(TranscoderRoundTrip, EveryUnitSequenceSurvivesUTF8)
 {
@@ -211,6 +259,25 @@ TEST(TranscoderRoundTrip, AnyBytesSettleAfterOneRoundTrip)
         if (!escaped) {
             ASSERT_EQ(hex(rewritten), hex(bytes));
         }
+    }
+}
+
+// The same bytes read as names: whatever they are, they go back to themselves.
+TEST(TranscoderRoundTrip, AnyNameGoesBackToItsBytes)
+{
+    static const unsigned char kBytes[] = {'a', 0x80, 0x90, 0xA0, 0xAF, 0xB0, 0xB2, 0xB3, 0xBF,
+                                           0xC2, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xFF};
+    std::mt19937 random(4177);
+    std::uniform_int_distribution<int> length(0, 16);
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kBytes - 1);
+    for (int round = 0; round < 20000; ++round) {
+        std::string bytes;
+        for (int n = length(random); n > 0; --n)
+            bytes += static_cast<char>(kBytes[pick(random)]);
+        const std::wstring units = Kelm::Transcoder::fromBytes(bytes);
+        ASSERT_EQ(hex(Kelm::Transcoder::asBytes(units)), hex(bytes));
+        ASSERT_EQ(hex(Kelm::Transcoder::asBytes(Kelm::Transcoder::asUTF16(Kelm::Transcoder::asUTF8(units)))),
+                  hex(bytes));
     }
 }
 

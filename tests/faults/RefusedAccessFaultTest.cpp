@@ -13,8 +13,10 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <functional>
 #include <ostream>
+#include <set>
 #include <sstream>
 
 using namespace KelmOstrel;
@@ -173,6 +175,38 @@ INSTANTIATE_TEST_SUITE_P(AsNobody, RefusedAccessFaultTest, ::testing::ValuesIn(k
                          [](const ::testing::TestParamInfo<RefusedAccessCase>& info) {
                              return std::string(info.param.behaviour);
                          });
+
+// What the refusal above does not reach: a listing of names alone reads no entry's status,
+// so a directory whose names may be read lists them all.
+TEST(RefusedAccessNamesTest, ANamesOnlyListingOfADirectoryItMayReadButNotSearchListsEveryName)
+{
+    if (const char* reason = whyNoChildProcesses())
+        GTEST_SKIP() << reason;
+    TempFolder folder;
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+    folder.makeDirectory("listonly");
+    folder.writeFile("listonly/inside.txt", "x");
+    folder.makeDirectory("listonly/sub");
+    setMode(folder, "listonly", 0744);
+
+    OSTREL_EXPECT_CHILD_PASSED(runAsUnprivilegedUser([&](ChildReport& report) {
+        std::unique_ptr<NetChannel> channel(createNetChannel());
+        const int connected = categoryOf([&] { channel->OpenConnection(folder.uri()); });
+        if (connected != kNothingThrown)
+            return report.fail("the unprivileged user cannot reach the test folder: "
+                               + ChildReport::categoryText(connected));
+        for (const std::int32_t detail : {0, 2}) {
+            DirListing entries;
+            report.expectCategory(categoryOf([&] { channel->GetDirListing(Kelm::URI("listonly"), entries, detail); }),
+                                  kNothingThrown, "a names-only listing");
+            std::set<std::string> names;
+            for (const DirEntry& entry : entries)
+                names.insert(entry.name.ToString(false));
+            report.expect(names == std::set<std::string>{"inside.txt", "sub"},
+                          "the listing held " + std::to_string(entries.size()) + " entries, not the folder's two");
+        }
+    }));
+}
 
 } // namespace
 } // namespace OstrelTest

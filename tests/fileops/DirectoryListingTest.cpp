@@ -27,6 +27,14 @@ std::vector<std::string> namesOf(const DirListing& entries)
     return names;
 }
 
+std::vector<std::string> namesInOrder(const DirListing& entries)
+{
+    std::vector<std::string> names;
+    for (const DirEntry& entry : entries)
+        names.push_back(entry.name.ToString(false));
+    return names;
+}
+
 TEST_F(DirectoryListingTest, AnEmptyDirectoryYieldsNoEntries)
 {
     folder.makeDirectory("empty");
@@ -164,6 +172,44 @@ TEST_F(DirectoryListingTest, AbortDuringALongListingKeepsTheEntriesSoFarAndClose
     EXPECT_EQ(openHandleCount(), handlesBefore) << "the search is closed";
 }
 
+// Enough entries to fill several of the blocks a listing gathers its entries in, and a host
+// listing with and without room of its own: what the host held stays first, and every entry
+// appended before the abort follows it, in the order of a whole listing.
+TEST_F(DirectoryListingTest, AnAbortedLongListingKeepsWhatTheHostHeldAndEveryEntryInOrder)
+{
+    folder.makeDirectory("long");
+    for (int i = 0; i < 1000; ++i)
+        folder.writeFile("long/entry-" + std::to_string(i), "");
+    DirListing whole;
+    channel->GetDirListing(Kelm::URI("long"), whole, 0);
+    ASSERT_EQ(whole.size(), 1000u);
+    const std::vector<std::string> wholeNames = namesInOrder(whole);
+
+    for (const std::size_t room : {std::size_t(0), std::size_t(100)}) {
+        SCOPED_TRACE("room for " + std::to_string(room));
+        DirListing entries(2);
+        entries[0].name = Kelm::URI("kept-first");
+        entries[1].name = Kelm::URI("kept-second");
+        entries.reserve(entries.size() + room);
+        RecordingListener listener;
+        int reports = 0;
+        listener.onNotify = [&](NetChannel* ch, int event) {
+            if (event == ChannelEventProgress && ++reports == 700)
+                ch->Abort();
+        };
+
+        const OstrelException error =
+            caughtError([&] { channel->GetDirListing(Kelm::URI("long"), entries, 0, &listener); });
+
+        EXPECT_EQ(error.category, ABORTED);
+        const std::vector<std::string> names = namesInOrder(entries);
+        ASSERT_EQ(names.size(), 2u + 701u);
+        EXPECT_EQ(names[0], "kept-first");
+        EXPECT_EQ(names[1], "kept-second");
+        EXPECT_TRUE(std::equal(names.begin() + 2, names.end(), wholeNames.begin()));
+    }
+}
+
 // A listed name, resolved against the listed directory, must reach the object it names,
 // whatever characters with a meaning in URIs it holds.
 TEST_F(DirectoryListingTest, EveryListedNameLeadsBackToItsFile)
@@ -194,12 +240,12 @@ TEST_F(DirectoryListingTest, EveryListedNameLeadsBackToItsFile)
         resolved.MakeAbsolute(directoryUri);
         std::ostringstream content;
         channel->GetData(resolved, content);
-        EXPECT_EQ(Kelm::Transcoder::asUTF16(content.str()),
-                  Kelm::Transcoder::asUTF16("content of ") + listedNames.back());
+        EXPECT_EQ(content.str(), "content of " + Kelm::Transcoder::asBytes(listedNames.back()));
     }
+    // A name's bytes, read as the system reads names, which tells every two names apart.
     std::vector<std::wstring> expectedNames;
     for (const std::string& name : names)
-        expectedNames.push_back(Kelm::Transcoder::asUTF16(name));
+        expectedNames.push_back(Kelm::Transcoder::fromBytes(name));
     std::sort(listedNames.begin(), listedNames.end());
     std::sort(expectedNames.begin(), expectedNames.end());
     EXPECT_EQ(listedNames, expectedNames);

@@ -48,7 +48,10 @@ const char* malformedFileName()
 
 std::vector<std::string> systemSpecificAwkwardNames()
 {
-    return {"question?mark", "c:leading-drive", "colon:inside", "back\\slash", "star*", "latin1-\xE9-byte"};
+    // The last two differ in their bytes only: the three-byte form of U+DCFF, and the byte
+    // 0xFF that unit stands for when it escapes a byte that is not UTF-8.
+    return {"question?mark", "c:leading-drive", "colon:inside", "back\\slash", "star*", "latin1-\xE9-byte",
+            "\xED\xB3\xBF-amb", "\xFF-amb"};
 }
 
 } // namespace OstrelTest

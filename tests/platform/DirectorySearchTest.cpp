@@ -1,6 +1,9 @@
 // Directory searches: what they yield, in which order, with which details, and how they end.
 #include "Win32LayerFixture.h"
+#include "support/SymbolicLink.h"
 #include "support/UnprivilegedChild.h"
+
+#include <platform/FolderSearch.h>
 
 #include <Kelm/Transcoder.h>
 
@@ -179,6 +182,103 @@ TEST_F(DirectorySearchTest, AnEntryWhoseStatusCannotBeReadEndsTheSearchWithItsCo
         report.expect(result.codeAfterEnd == ERROR_ACCESS_DENIED,
                       "the next call gave " + std::to_string(result.codeAfterEnd) + " instead of ERROR_ACCESS_DENIED");
     }));
+}
+
+// FindFirstFileExW at the levels Windows offers is FindFirstFileW; the levels past them are refused.
+TEST_F(DirectorySearchTest, TheExtendedSearchAtWindowsLevelsYieldsWhatTheSearchYields)
+{
+    const std::wstring pattern = path("list") + kWin32Separator + L"*";
+    const SearchResult plain = searchAll(pattern);
+    ASSERT_TRUE(plain.opened) << plain.endCode;
+    for (const FINDEX_INFO_LEVELS level : {FindExInfoStandard, FindExInfoBasic}) {
+        SCOPED_TRACE(static_cast<int>(level));
+        const SearchResult extended = searchAllOpenedBy([&](WIN32_FIND_DATAW& data) {
+            return FindFirstFileExW(pattern.c_str(), level, &data, FindExSearchNameMatch, nullptr, 0);
+        });
+        ASSERT_TRUE(extended.opened) << extended.endCode;
+        EXPECT_EQ(namesOf(extended), namesOf(plain));
+        EXPECT_EQ(extended.endCode, static_cast<DWORD>(ERROR_NO_MORE_FILES));
+        for (const FoundEntry& entry : extended.entries) {
+            const FoundEntry* same = plain.find(entry.name);
+            ASSERT_TRUE(same);
+            EXPECT_EQ(entry.data.dwFileAttributes, same->data.dwFileAttributes);
+            EXPECT_EQ(entry.data.nFileSizeLow, same->data.nFileSizeLow);
+        }
+    }
+    WIN32_FIND_DATAW data;
+    EXPECT_EQ(FindFirstFileExW(pattern.c_str(), FindExInfoMaxInfoLevel, &data, FindExSearchNameMatch, nullptr, 0),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+// What the channel's names-only listing opens: on Windows FindFirstFileW, on Linux the layer's
+// names-only level. Either tells every name, a folder, a link and what its target is.
+TEST_F(DirectorySearchTest, ASearchForNamesTellsEveryNameAndWhichAreFoldersAndLinks)
+{
+    std::string whyNot;
+    const bool links = makeSymbolicLink(native("list/to-sub"), "sub", true, whyNot)
+        && makeSymbolicLink(native("list/to-file"), "a.txt", false, whyNot)
+        && makeSymbolicLink(native("list/dangling"), "missing", false, whyNot);
+    const std::wstring pattern = path("list") + kWin32Separator + L"*";
+    const SearchResult result = searchAllOpenedBy(
+        [&](WIN32_FIND_DATAW& data) { return findFirstFile(pattern.c_str(), data, SearchNeeds::NamesAndKinds); });
+    ASSERT_TRUE(result.opened) << result.endCode;
+    EXPECT_EQ(result.endCode, static_cast<DWORD>(ERROR_NO_MORE_FILES));
+    std::set<std::wstring> expected = {L".", L"..", L"a.txt", L"b.txt", L"sub"};
+    if (links)
+        expected.insert({L"to-sub", L"to-file", L"dangling"});
+    EXPECT_EQ(namesOf(result), expected);
+
+    const auto attributesOf = [&](const wchar_t* name) {
+        const FoundEntry* entry = result.find(name);
+        return entry ? entry->data.dwFileAttributes : INVALID_FILE_ATTRIBUTES;
+    };
+    constexpr DWORD kKind = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    EXPECT_EQ(attributesOf(L".") & kKind, static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_EQ(attributesOf(L"sub") & kKind, static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_EQ(attributesOf(L"a.txt") & kKind, 0u);
+    if (!links)
+        GTEST_SKIP() << whyNot;
+    EXPECT_EQ(attributesOf(L"to-sub") & kKind, kKind);
+    EXPECT_EQ(attributesOf(L"to-file") & kKind, static_cast<DWORD>(FILE_ATTRIBUTE_REPARSE_POINT));
+    EXPECT_EQ(attributesOf(L"dangling") & kKind, static_cast<DWORD>(FILE_ATTRIBUTE_REPARSE_POINT));
+    EXPECT_EQ(result.find(L"to-sub")->data.dwReserved0, IO_REPARSE_TAG_SYMLINK);
+}
+
+TEST_F(DirectorySearchTest, ASearchForNamesOfAFolderThatMayBeReadButNotSearchedTellsEveryName)
+{
+    // The detailed search ends at the first entry there (above); names alone need no entry's
+    // status, so the names come as the folder gives them.
+    if (const std::optional<std::string> reason = makeListableButNotSearchable(native(""), native("list")))
+        GTEST_SKIP() << *reason;
+    const std::wstring pattern = path("list") + kWin32Separator + L"*";
+    OSTREL_EXPECT_CHILD_PASSED(runAsUnprivilegedUser([&](ChildReport& report) {
+        const SearchResult result = searchAllOpenedBy(
+            [&](WIN32_FIND_DATAW& data) { return findFirstFile(pattern.c_str(), data, SearchNeeds::NamesAndKinds); });
+        report.expect(result.opened, "the search did not open: code " + std::to_string(result.endCode));
+        report.expect(namesOf(result) == std::set<std::wstring>{L".", L"..", L"a.txt", L"b.txt", L"sub"},
+                      "the names listed were not the folder's " + std::to_string(result.entries.size()));
+        const FoundEntry* sub = result.find(L"sub");
+        report.expect(sub && (sub->data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                      "the folder in it was not listed as a folder");
+        report.expect(result.endCode == ERROR_NO_MORE_FILES,
+                      "the search ended with " + std::to_string(result.endCode) + " instead of ERROR_NO_MORE_FILES");
+    }));
+}
+
+// The layer's own level, which Windows has not: no sizes or times, since they would each
+// cost a status call.
+TEST_F(DirectorySearchTest, TheNamesOnlyLevelGivesNoSizesOrTimes)
+{
+    if (!kPosixLayer)
+        GTEST_SKIP() << "FindExInfoNamesOnly is the Linux layer's own level; Windows reads everything at once";
+    const SearchResult result = searchAllOpenedBy(
+        [&](WIN32_FIND_DATAW& data) { return findFirstFile((path("list") + L"/*").c_str(), data, SearchNeeds::NamesAndKinds); });
+    const FoundEntry* file = result.find(L"a.txt");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->data.nFileSizeLow, 0u);
+    EXPECT_EQ(fileTimeValue(file->data.ftLastWriteTime), 0u);
+    EXPECT_EQ(file->data.dwFileAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
 }
 
 } // namespace

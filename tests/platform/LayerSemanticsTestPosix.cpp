@@ -11,8 +11,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace OstrelTest {
 namespace {
@@ -61,6 +63,41 @@ TEST_F(PosixSemanticsTest, BytesThatAreNotUtf8ComeBackAsEscapesAndReachTheSameFi
     CloseHandle(file);
     EXPECT_TRUE(DeleteFileW(escapedPath.c_str()));
     EXPECT_NE(::access((temp.path().string() + "/dir/" + nativeName).c_str(), F_OK), 0);
+}
+
+// The three-byte form of U+DCFF is no UTF-8; read as the unit, it would be the escape of
+// the byte 0xFF, and one of the two files could not be reached. Each name reaches its own
+// file, also once it has gone through the text a host shows and sends back.
+TEST_F(PosixSemanticsTest, NamesHoldingTheFormOfAnEscapeAndTheEscapedByteStayApart)
+{
+    const std::string escapeForm = "\xED\xB3\xBF-amb";
+    const std::string escapedByte = "\xFF-amb";
+    for (const std::string& name : {escapeForm, escapedByte}) {
+        const int fd = ::open((temp.path().string() + "/dir/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                              0666);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        ASSERT_EQ(::write(fd, name.data(), name.size()), static_cast<ssize_t>(name.size()));
+        ::close(fd);
+    }
+    const SearchResult result = searchAll(path("dir/*"));
+    std::set<std::wstring> listed;
+    for (const FoundEntry& entry : result.entries)
+        if (entry.name != L"." && entry.name != L"..")
+            listed.insert(entry.name);
+    ASSERT_EQ(listed.size(), 2u);
+
+    std::set<std::string> reached;
+    for (const std::wstring& name : listed) {
+        const std::wstring sentBack = Kelm::Transcoder::asUTF16(Kelm::Transcoder::asUTF8(name));
+        HANDLE file = openFile(path("dir") + L"/" + sentBack, GENERIC_READ, OPEN_EXISTING);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        char content[32] = {};
+        DWORD read = 0;
+        EXPECT_TRUE(ReadFile(file, content, sizeof content, &read, nullptr));
+        CloseHandle(file);
+        reached.insert(std::string(content, read));
+    }
+    EXPECT_EQ(reached, (std::set<std::string>{escapeForm, escapedByte}));
 }
 
 TEST_F(PosixSemanticsTest, Utf8NamesAreListedInUtf16)
@@ -247,6 +284,71 @@ TEST_F(PosixSemanticsTest, PipesNeitherHangTheOpenNorKillTheWriter)
     EXPECT_FALSE(WriteFile(writer, "c", 1, &count, nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_DATA));
     CloseHandle(writer);
+}
+
+// CREATE_ALWAYS and OPEN_ALWAYS create exclusively first; what is already there, be it a
+// pipe, a device or a link, is opened as before, never replaced, and a pipe still makes the
+// writer wait once it is open.
+TEST_F(PosixSemanticsTest, OpeningForWritingWhatIsAlreadyThereOpensItAsItIs)
+{
+    ASSERT_EQ(::mkfifo(native("pipe").c_str(), 0666), 0);
+    ASSERT_EQ(::symlink("file.txt", native("to-file").c_str()), 0);
+    ASSERT_EQ(::symlink("made-through-link.txt", native("dangling").c_str()), 0);
+    for (const DWORD disposition : {static_cast<DWORD>(CREATE_ALWAYS), static_cast<DWORD>(OPEN_ALWAYS)}) {
+        SCOPED_TRACE(disposition);
+        EXPECT_EQ(openFile(path("pipe"), GENERIC_WRITE, disposition), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_READY)) << "a pipe without a reader";
+        struct stat status;
+        ASSERT_EQ(::lstat(native("pipe").c_str(), &status), 0);
+        EXPECT_TRUE(S_ISFIFO(status.st_mode));
+
+        HANDLE device = openFile(L"/dev/null", GENERIC_WRITE, disposition);
+        ASSERT_NE(device, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+        EXPECT_EQ(GetFileType(device), static_cast<DWORD>(FILE_TYPE_CHAR));
+        DWORD written = 0;
+        EXPECT_TRUE(WriteFile(device, "x", 1, &written, nullptr));
+        CloseHandle(device);
+    }
+
+    HANDLE throughLink = openFile(path("to-file"), GENERIC_WRITE, CREATE_ALWAYS);
+    ASSERT_NE(throughLink, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    CloseHandle(throughLink);
+    EXPECT_EQ(std::filesystem::file_size(native("file.txt")), 0u) << "the link's target is emptied";
+    EXPECT_TRUE(std::filesystem::is_symlink(native("to-file")));
+
+    HANDLE created = openFile(path("dangling"), GENERIC_WRITE, CREATE_ALWAYS);
+    ASSERT_NE(created, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(NO_ERROR));
+    CloseHandle(created);
+    EXPECT_TRUE(std::filesystem::is_regular_file(native("made-through-link.txt")));
+    EXPECT_TRUE(std::filesystem::is_symlink(native("dangling")));
+}
+
+TEST_F(PosixSemanticsTest, APipeOpenedToBeReplacedMakesTheWriterWaitForTheReader)
+{
+    ASSERT_EQ(::mkfifo(native("pipe").c_str(), 0666), 0);
+    HANDLE reader = openFile(path("pipe"), GENERIC_READ, OPEN_EXISTING);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    HANDLE writer = openFile(path("pipe"), GENERIC_WRITE, CREATE_ALWAYS);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    // More than a pipe holds: a writer that did not wait would write a part and return.
+    const std::string block(256 * 1024, 'p');
+    DWORD written = 0;
+    std::thread writing([&] {
+        WriteFile(writer, block.data(), static_cast<DWORD>(block.size()), &written, nullptr);
+        CloseHandle(writer);
+    });
+    std::size_t received = 0;
+    char buffer[65536];
+    DWORD count = 0;
+    while (ReadFile(reader, buffer, sizeof buffer, &count, nullptr) && count > 0)
+        received += count;
+    writing.join();
+    CloseHandle(reader);
+    EXPECT_EQ(written, block.size());
+    EXPECT_EQ(received, block.size());
 }
 
 TEST_F(PosixSemanticsTest, TextOfACodeFromAnErrnoIsTheSystemsTextForIt)

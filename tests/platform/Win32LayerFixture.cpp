@@ -64,9 +64,14 @@ const FoundEntry* SearchResult::find(const std::wstring& name) const
 
 SearchResult searchAll(const std::wstring& pattern)
 {
+    return searchAllOpenedBy([&](WIN32_FIND_DATAW& data) { return FindFirstFileW(pattern.c_str(), &data); });
+}
+
+SearchResult searchAllOpenedBy(const std::function<HANDLE(WIN32_FIND_DATAW&)>& openSearch)
+{
     SearchResult result;
     WIN32_FIND_DATAW data;
-    HANDLE search = FindFirstFileW(pattern.c_str(), &data);
+    HANDLE search = openSearch(data);
     if (search == INVALID_HANDLE_VALUE) {
         result.endCode = GetLastError();
         return result;

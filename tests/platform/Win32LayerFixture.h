@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,6 +76,8 @@ struct SearchResult {
     const FoundEntry* find(const std::wstring& name) const;
 };
 SearchResult searchAll(const std::wstring& pattern);
+// The same, for a search that `openSearch` opens (FindFirstFileExW, say).
+SearchResult searchAllOpenedBy(const std::function<HANDLE(WIN32_FIND_DATAW&)>& openSearch);
 
 } // namespace OstrelTest
 

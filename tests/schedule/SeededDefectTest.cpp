@@ -23,6 +23,7 @@ const SeededDefect kSeededDefects[] = {
     {"abort_waits_once", "an aborter waits once for the start instead of re-checking it"},
     {"worker_waits_once", "the worker waits once for a request instead of re-checking"},
     {"no_wait_for_callers", "the worker destroys the engine without waiting for the callers still inside"},
+    {"sleeps_after_signal", "a waiter whose watch ended sleeps without looking whether a signal came meanwhile"},
 };
 
 // The defects built (CMakeLists.txt) and the rows here are the same list.
