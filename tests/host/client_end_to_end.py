@@ -905,6 +905,39 @@ class LinksTest(FolderTest):
         self.assertFalse(os.path.exists(self.path("got")))
         self.assertFalse(os.path.exists(self.path("site/copy")))
 
+    def test_dot_segments_after_a_link_name_what_the_channel_reaches_in_every_command(self):
+        # "sub/deep/.." is sub to the channel, as to Win32. The client looked at it and held it
+        # by its local path, which the kernel took through the link to "outside": cp -r copied
+        # outside in, put -r wrote there, rm -r emptied it, and put replaced a read-only file.
+        os.symlink("../../outside/deeper", self.path("site/sub/deep"))
+        write(self.path("src/new.txt"), b"new\n")
+        write(self.path("site/sub/kept.txt"), b"kept\n")
+        os.chmod(self.path("site/sub/kept.txt"), 0o444)
+        write(self.path("outside/kept.txt"), b"outside\n")
+        self.outside = tree(self.path("outside"))
+        through = file_uri(self.path("site/sub/deep")) + "/.."
+        self.assertEqual(self.in_site("put", native(self.path("src/new.txt")), through + "/kept.txt").returncode,
+                         EXIT_CODES["PERMISSION_DENIED"])
+        self.assertEqual(read(self.path("site/sub/kept.txt")), b"kept\n")
+        result = self.in_site("cp", "-r", through, "copy")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(tree(self.path("site/copy")), {"real.txt": b"real\n", "kept.txt": b"kept\n",
+                                                         "to-file": b"outside\n"})
+        self.assertSucceeds(self.in_site("put", "-r", native(self.path("src")), through + "/sent"))
+        self.assertEqual(tree(self.path("site/sub/sent")), {"new.txt": b"new\n"})
+        for encoded in ("%2E%2E", "%2e"):
+            self.assertFailsWith(self.in_site("rm", "-r", file_uri(self.path("site/sub/deep")) + "/" + encoded),
+                                 "INVALID_PATH", "dot segment")
+        self.assertTrue(os.path.isdir(self.path("site/sub")))
+        self.assertOutsideUntouched()
+        result = self.in_site("rm", "-r", through)
+        self.assertOutsideUntouched()
+        if on_windows():
+            self.assertFailsWith(result, "NOT_SUPPORTED", "link")
+        else:
+            self.assertSucceeds(result)
+            self.assertFalse(os.path.lexists(self.path("site/sub")))
+
     def test_recursive_put_and_copy_never_write_through_a_link_at_the_destination(self):
         # A local "sub" merged into the site's sub, where "link" and "to-file" are links.
         write(self.path("local/sub/link/planted.txt"), b"planted\n")
