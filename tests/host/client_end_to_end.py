@@ -589,7 +589,7 @@ class RecursiveTest(FolderTest):
         self.assertEqual(read(self.path("out/tree/2-second")), b"2-second" * 1000)
 
 
-class SpecialObjectsTest(FolderTest):
+class WalkSpecialObjectsTest(FolderTest):
     """site/tree holds a file, a pipe without a writer and (as root) the device /dev/zero
     is: a copy of a pipe waited for a writer or copied nothing, one of the device never ended."""
 
