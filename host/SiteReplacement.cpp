@@ -84,9 +84,9 @@ SiteReplacement::SiteReplacement(Session& session, const Kelm::URI& destination,
       progressLabel(names.label)
 {
     // First: the channel under Wine cannot even ask whether a Unix pipe exists.
-    refuseSpecialObject();
+    refuseSpecialObject(destination);
     if (siteObjectExists(session, destination))
-        refuseToReplace();
+        refuseToReplace(destination);
     const std::filesystem::path local = siteLocalPath(session, destination);
     if (!local.empty()) {
         const std::size_t folderUnits = utf16Units(utf8Path(local)) - utf16Units(utf8Path(local.filename()));
@@ -101,22 +101,22 @@ SiteReplacement::~SiteReplacement()
         removeOwnFile(session, partial);
 }
 
-void SiteReplacement::refuseSpecialObject() const
+void SiteReplacement::refuseSpecialObject(const Kelm::URI& location) const
 {
-    const std::filesystem::path local = siteLocalPath(session, destination);
+    const std::filesystem::path local = siteLocalPath(session, location);
     if (local.empty())
         return;
     if (const char* kind = specialObjectKind(local, false))
         throw clientError(KelmOstrel::NOT_A_FILE, "not replacing " + destinationName + ": it is " + kind + ", not a file");
 }
 
-void SiteReplacement::refuseToReplace() const
+void SiteReplacement::refuseToReplace(const Kelm::URI& location) const
 {
     if (exclusive)
         throw clientError(KelmOstrel::ALREADY_EXISTS, destinationName + " exists already");
     // Before the link: Windows keeps names such as NUL for its devices, which look like links.
-    refuseSpecialObject();
-    const std::filesystem::path local = siteLocalPath(session, destination);
+    refuseSpecialObject(location);
+    const std::filesystem::path local = siteLocalPath(session, location);
     if (local.empty())
         return;
     const LocalLinkInfo link = localLinkInfo(local);
@@ -218,7 +218,7 @@ void SiteReplacement::commit()
         exists = siteObjectExists(session, destination);
         // Again: someone may have put something else there meanwhile, or made it read-only.
         if (exists)
-            refuseToReplace();
+            refuseToReplace(destination);
         // The last moment at which an interruption keeps the old version.
         if (Interruption::requested())
             throw OstrelException(KelmOstrel::ABORTED);
@@ -248,6 +248,8 @@ void SiteReplacement::commit()
     if (exists && !movedAside)
         abandon(clientError(KelmOstrel::ALREADY_EXISTS, "no name beside " + destinationName
                                                            + " is free for its old version"));
+    if (movedAside)
+        refuseWhatWentAside(aside);
     try {
         session.channel().Rename(partial, destination);
     } catch (const OstrelException& error) {
@@ -275,6 +277,25 @@ void SiteReplacement::commit()
     if (movedAside && !removeOwnFile(session, aside))
         throw clientError(KelmOstrel::IO_ERROR, destinationName + " is replaced, but its old version is left at "
                                                     + shown(aside));
+}
+
+void SiteReplacement::refuseWhatWentAside(const Kelm::URI& aside)
+{
+    // What went aside is what the new version replaces: someone may have put a folder or a
+    // read-only file in the destination's place since it was looked at. By its new name,
+    // which nobody knew before, it is what is checked and then removed; a refused one goes back.
+    try {
+        refuseToReplace(aside);
+    } catch (const OstrelException& refusal) {
+        try {
+            session.channel().Rename(aside, destination);
+        } catch (const OstrelException&) {
+            OstrelException told = refusal;
+            told.message += "; it is at " + shown(aside) + " now, since its name was taken meanwhile";
+            abandon(told);
+        }
+        abandon(refusal);
+    }
 }
 
 void SiteReplacement::writeInPlace()

@@ -1053,6 +1053,48 @@ TEST_F(ClientFileSteps, ADestinationMadeReadOnlyOrAFolderMeanwhileIsNotReplaced)
     }
 }
 
+// The same made in the last moment, after the destination was looked at again and before
+// it goes aside: the read-only file was removed, the folder moved to the aside name. What
+// went aside is looked at there, and goes back.
+TEST_F(ClientFileSteps, ADestinationMadeReadOnlyOrAFolderJustBeforeItGoesAsideIsNotReplaced)
+{
+    const struct {
+        const char* made;
+        std::function<void()> make;
+        const char* line;
+    } changes[] = {
+        {"read-only", [&] { OstrelTest::setReadOnly(folder.path("dest.bin"), true); }, "PERMISSION_DENIED: not "
+                                                                                          "replacing %s: it is read-only"},
+        {"a folder",
+         [&] {
+             std::filesystem::remove(folder.path("dest.bin"));
+             std::filesystem::create_directory(folder.path("dest.bin"));
+             folder.writeFile("dest.bin/theirs.txt", "theirs");
+         },
+         "NOT_A_FILE: not replacing %s: it is a folder"},
+    };
+    for (Step step : {Step::Put, Step::Copy}) {
+        for (const auto& change : changes) {
+            const std::string what = std::string(stepName(step)) + " onto " + change.made;
+            folder.writeFile("dest.bin", kOld);
+            channel->before = onceAt("Rename", 1, false, change.make);
+            std::string expected = std::string("ostrel: ") + change.line;
+            expected.replace(expected.find("%s"), 2, shown("dest.bin"));
+            EXPECT_EQ(run(step), expected) << what;
+            channel->before = nullptr;
+            EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"dest.bin", "src.bin"})) << what;
+            if (std::filesystem::is_directory(folder.path("dest.bin"))) {
+                EXPECT_EQ(folder.readFile("dest.bin/theirs.txt"), "theirs") << what;
+                std::filesystem::remove_all(folder.path("dest.bin"));
+            } else {
+                EXPECT_EQ(folder.readFile("dest.bin"), kOld) << what;
+                EXPECT_TRUE(OstrelTest::isReadOnly(folder.path("dest.bin"))) << what;
+                OstrelTest::setReadOnly(folder.path("dest.bin"), false);
+            }
+        }
+    }
+}
+
 // A source whose size or last-write time at the end is not that of the start gave a copy of
 // no version of it: the copy fails and the old destination stays.
 TEST_F(ClientFileSteps, ASourceThatChangesWhileItIsCopiedFailsTheCopyAndReplacesNothing)
