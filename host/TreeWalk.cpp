@@ -552,10 +552,11 @@ void putTree(Session& session, const std::filesystem::path& source, const Kelm::
     walkShowingUserNames([&] {
         ShownName shown{utf8Path(source), ""};
         ObjectView found;
-        // The folder named is the user's: a link there leads where the user means.
-        std::unique_ptr<HeldFolder> from = HeldFolder::open(source, shown, true, found);
+        // Not through a link, as on the site: one that someone puts in the folder's place
+        // before it is held would lead the walk to copy whatever it leads to.
+        std::unique_ptr<HeldFolder> from = HeldFolder::open(source, shown, false, found);
         if (!from)
-            throw notAFolder("the folder", shown);
+            throw found.link.isLink ? linkRefusal("the folder", shown) : notAFolder("the folder", shown);
         TopDestination to = siteDestination(session, destination);
         std::filesystem::path destinationPath = siteLocalPath(session, destination);
         if (!destinationPath.empty() && reachesInside(destinationPath, source))

@@ -897,9 +897,12 @@ class LinksTest(FolderTest):
 
     def test_walks_refuse_a_folder_that_is_a_link(self):
         write(self.path("src/new.txt"), b"new\n")
+        # The local folder of put -r too: a link put in its place before the walk held it
+        # made the walk copy what it leads to.
         for args in (["get", "-r", "sub/link", native(self.path("got"))], ["cp", "-r", "sub/link", "copy"],
                      ["cp", "-r", "sub", "sub/link"], ["put", "-r", native(self.path("src")), "sub/link"],
-                     ["put", "-r", native(self.path("src")), "sub/link/src"]):
+                     ["put", "-r", native(self.path("src")), "sub/link/src"],
+                     ["put", "-r", native(self.path("site/sub/link")), "copy"]):
             self.assertFailsWith(self.in_site(*args), "INVALID_ARGUMENT", "is a link")
         self.assertOutsideUntouched()
         self.assertFalse(os.path.exists(self.path("got")))
@@ -980,10 +983,11 @@ class LinksTest(FolderTest):
         # the copies went on until the path was too long.
         os.makedirs(self.path("site/sub/y"))
         os.symlink("site/sub", self.path("to-sub"))
+        os.symlink("site", self.path("to-site"))
         os.symlink(".", self.path("site/here"))
         before = tree(self.path("site"))
         for args in (["get", "-r", "sub", native(self.path("to-sub/y")) + ("\\" if on_windows() else "/")],
-                     ["put", "-r", native(self.path("to-sub")), "sub/y/copy"],
+                     ["put", "-r", native(self.path("to-site/sub")), "sub/y/copy"],
                      ["cp", "-r", "sub", "here/sub/y/copy"]):
             self.assertFailsWith(self.in_site(*args), "INVALID_ARGUMENT", "into itself")
             self.assertEqual(tree(self.path("site")), before, args)
