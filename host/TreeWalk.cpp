@@ -107,6 +107,16 @@ std::vector<SiteEntry> siteEntries(Session& session, const HeldFolder& folder)
     }
     std::sort(entries.begin(), entries.end(),
               [](const SiteEntry& a, const SiteEntry& b) { return a.name < b.name; });
+    // Two objects listed by one name are two names that the system cannot tell apart (Wine
+    // shows each byte that is not text as U+FFFD): a walk would copy or remove one of them
+    // twice and leave the other, saying nothing.
+    auto twice = std::adjacent_find(entries.begin(), entries.end(),
+                                    [](const SiteEntry& a, const SiteEntry& b) { return a.name == b.name; });
+    if (twice != entries.end())
+        throw clientError(KelmOstrel::INVALID_PATH, "the listing of " + shownLocation(folder.location())
+                                                        + " holds the name " + shellEscapedName(twice->name)
+                                                        + " twice: two names that this system cannot tell apart, "
+                                                          "which a walk cannot reach each");
     return entries;
 }
 

@@ -1383,6 +1383,24 @@ class PlantedNamesTest(FolderTest):
                 self.assertSafe(result.stderr, allowed="\r\n")
         self.assertEqual(tree(self.path("put back")), tree(self.path(folder)))
 
+    def test_walks_refuse_a_folder_that_lists_two_names_as_one(self):
+        # The Linux layer reads the bytes ED B2 80 as the escape of the byte 80; Wine shows
+        # both bytes that are not text as U+FFFD. Each walk reached one file twice and the
+        # other never: get -r and cp -r exit 0 without the planter's file.
+        twins = [b"n\x80n", b"n\x81n"] if on_windows() else [b"\x80", b"\xed\xb2\x80"]
+        for name in twins:
+            write(os.path.join(os.fsencode(self.path("twins")), name), name)
+        before = tree(self.path("twins"))
+        for args in (["get", "-r", "twins", native(self.path("got"))], ["cp", "-r", "twins", "copy"],
+                     ["rm", "-r", "twins"]):
+            with self.subTest(args=args):
+                result = self.ostrel(*args)
+                self.assertSafeFailure(result, "INVALID_PATH")
+                self.assertIn(b"twice: two names that this system cannot tell apart", result.stderr)
+                self.assertEqual(tree(self.path("twins")), before)
+        self.assertEqual(os.listdir(self.path("got")), [])
+        self.assertEqual(os.listdir(self.path("copy")), [])
+
     @linux_only("Wine cannot look at a Unix pipe (code 87), so the walk stops there instead")
     def test_a_walks_note_of_a_planted_pipe_stays_one_safe_line(self):
         local = os.fsencode(self.path("local"))
