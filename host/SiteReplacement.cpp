@@ -44,6 +44,15 @@ std::string resolvedText(Session& session, const Kelm::URI& location)
     return shownLocation(resolvedOnSite(session, location));
 }
 
+// The same as the channel quotes it: also where it was reached through a held folder.
+std::string quotedText(Session& session, const Kelm::URI& location)
+{
+    Kelm::URI quoted = resolvedOnSite(session, location);
+    quoted.SetUsername("");
+    quoted.SetPassword("");
+    return quoted.ToString(false);
+}
+
 // Removes a file of ostrel's own beside the destination (an old version moved aside may be
 // a link), never what a link there leads to. False when it is still there.
 bool removeOwnFile(Session& session, const Kelm::URI& location)
@@ -179,10 +188,10 @@ OstrelException SiteReplacement::inUserTerms(const OstrelException& error) const
 {
     // The channel quotes the locations it was given: the partial file, which the user knows
     // as the destination while it is being written, and the destination itself.
-    OstrelException shownError = withShownLocation(error, "Path was: " + resolvedText(session, partial),
+    OstrelException shownError = withShownLocation(error, "Path was: " + quotedText(session, partial),
                                                    "Path was: " + destinationName);
-    shownError = withShownLocation(shownError, resolvedText(session, partial), shown(partial));
-    return withShownLocation(shownError, resolvedText(session, destination), destinationName);
+    shownError = withShownLocation(shownError, quotedText(session, partial), shown(partial));
+    return withShownLocation(shownError, quotedText(session, destination), destinationName);
 }
 
 void SiteReplacement::abandon(const OstrelException& error)

@@ -1095,6 +1095,51 @@ TEST_F(ClientFileSteps, ADestinationMadeReadOnlyOrAFolderJustBeforeItGoesAsideIs
     }
 }
 
+// Someone renames the destination's folder while the file is written and puts a link to
+// another folder in its place. By its path, each step met another folder: the partial file
+// stayed in the moved folder, and the old version that went aside and was removed was the
+// other folder's file. Through the hold the whole step stays in the folder that was named
+// (on Windows the hold keeps anyone from renaming it at all).
+TEST_F(ClientFileSteps, TheDestinationsFolderRenamedAndReplacedByALinkMeanwhileLeadsNoStepElsewhere)
+{
+    for (Step step : {Step::Put, Step::Copy}) {
+        const std::string what = stepName(step);
+        std::error_code ignored;
+        for (const char* made : {"d", "d-moved", "elsewhere"})
+            std::filesystem::remove_all(folder.path(made), ignored);
+        std::filesystem::create_directory(folder.path("d"));
+        std::filesystem::create_directory(folder.path("elsewhere"));
+        folder.writeFile("d/dest.bin", kOld);
+        folder.writeFile("elsewhere/dest.bin", "elsewhere");
+        HeldDestination held(*session, Kelm::URI("d/dest.bin"), "dest.bin");
+        bool moved = false;
+        channel->onProgress = [&](int notification) {
+            if (notification != 1)
+                return;
+            std::error_code refused;
+            std::filesystem::rename(folder.path("d"), folder.path("d-moved"), refused);
+            moved = !refused;
+            if (moved)
+                madeLink(folder.path("elsewhere"), folder.path("d"), true);
+        };
+        if (step == Step::Put)
+            putFile(*session, folder.path("src.bin"), held.location(), false, held.names());
+        else
+            copyFile(*session, Kelm::URI("src.bin"), held.location(), held.names());
+        channel->onProgress = nullptr;
+        const std::string named = moved ? "d-moved" : "d";
+        EXPECT_TRUE(folder.readFile(named + "/dest.bin") == content) << what;
+        EXPECT_EQ(namesIn(folder.path(named)), (std::set<std::string>{"dest.bin"})) << what;
+        EXPECT_EQ(folder.readFile("elsewhere/dest.bin"), "elsewhere") << what;
+        EXPECT_EQ(namesIn(folder.path("elsewhere")), (std::set<std::string>{"dest.bin"})) << what;
+#if defined(_WIN32)
+        EXPECT_FALSE(moved) << what;
+#else
+        EXPECT_TRUE(moved) << what;
+#endif
+    }
+}
+
 // A source whose size or last-write time at the end is not that of the start gave a copy of
 // no version of it: the copy fails and the old destination stays.
 TEST_F(ClientFileSteps, ASourceThatChangesWhileItIsCopiedFailsTheCopyAndReplacesNothing)
