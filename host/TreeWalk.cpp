@@ -603,7 +603,8 @@ void removeTree(Session& session, const Kelm::URI& location)
     walkShowingUserNames([&] {
         Kelm::URI absolute = resolvedOnSite(session, location);
         std::string name = lastName(absolute);
-        if (name.empty())
+        // A drive ("file:///C:/") and a share have a last name, but no folder holds them.
+        if (name.empty() || isRootPath(utf8Path(siteLocalPath(session, absolute))))
             throw clientError(KelmOstrel::INVALID_ARGUMENT, "refusing to remove the root " + shownLocation(absolute));
         // "rm -r ." or "rm -r .." would take the connection's own folder with it.
         const std::string refusal =

@@ -280,6 +280,25 @@ TEST(ClientLocations, SharesDriveFormsAndRelativeFileUrisOnEachPlatform)
               kWindows ? "file://srv/sh/" : "file:////srv/sh/");
 }
 
+// What no folder holds, so that rm -r refuses it as a root: a drive and a share have a last
+// name ("C:", "share") and were taken for a folder of the folder above.
+TEST(ClientLocalPath, RootsOfTheFileSystemDrivesAndShares)
+{
+    const struct {
+        const char* text;
+        bool posix;
+        bool windows;
+    } cases[] = {
+        {"/", true, false},           {"//", true, false},       {"/a", false, false},
+        {"/a/", false, false},        {"C:\\", false, true},     {"C:", false, true},
+        {"c:/", false, true},         {"C:\\a", false, false},   {"\\\\srv\\sh", false, true},
+        {"\\\\srv\\sh\\", false, true}, {"//srv/sh/", false, true}, {"\\\\srv\\sh\\a", false, false},
+        {"\\\\srv\\", false, false},   {"", false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isRootPath(c.text), kWindows ? c.windows : c.posix) << c.text;
+}
+
 // "\\.\x" and "\\?\x" name devices and unparsed paths on Windows; read as ordinary paths they
 // became a folder of the current drive. On POSIX they are ordinary names.
 TEST(ClientLocations, PathsOfTheSystemsNameSpacesAreRefusedAsSites)
