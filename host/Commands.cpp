@@ -200,7 +200,8 @@ void putCommand(Context& c)
         if (a.recursive)
             throw clientError(KelmOstrel::INVALID_ARGUMENT, "a folder cannot be read from standard input");
         Kelm::URI destination = siteLocation(a.destination);
-        putFromStream(c.session, StandardInput::stream(), destination, a.exclusive, lastName(resolvedOnSite(c.session, destination)));
+        HeldDestination held(c.session, destination, lastName(resolvedOnSite(c.session, destination)));
+        held.run([&] { putFromStream(c.session, StandardInput::stream(), held.location(), a.exclusive, held.names()); });
         return;
     }
     std::filesystem::path source = localArgument(a.source);
@@ -214,8 +215,10 @@ void putCommand(Context& c)
     std::error_code error;
     if (a.recursive && std::filesystem::is_directory(source, error))
         putTree(c.session, source, destination, a.exclusive, c.warnings);
-    else
-        putFile(c.session, source, destination, a.exclusive, name);
+    else {
+        HeldDestination held(c.session, destination, name);
+        held.run([&] { putFile(c.session, source, held.location(), a.exclusive, held.names()); });
+    }
 }
 
 // TO, or TO/name-of-FROM when TO is written as a folder or names an existing one.
@@ -233,8 +236,10 @@ void copyCommand(Context& c)
     Kelm::URI to = copyDestination(c, from);
     if (c.arguments.recursive && isSiteFolder(c.session, from))
         copyTree(c.session, from, to, c.warnings);
-    else
-        copyFile(c.session, from, to, lastName(resolvedOnSite(c.session, to)));
+    else {
+        HeldDestination held(c.session, to, lastName(resolvedOnSite(c.session, to)));
+        held.run([&] { copyFile(c.session, from, held.location(), held.names()); });
+    }
 }
 
 void moveCommand(Context& c)

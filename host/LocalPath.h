@@ -23,6 +23,10 @@ bool isSharePath(const std::string& text);
 // which name devices and unparsed paths rather than a drive or a share. Never on POSIX.
 bool isSystemNameSpacePath(const std::string& text);
 
+// Whether the text is the path of a root, which no folder holds: "/" on POSIX; a drive
+// ("C:\", "C:") or a share ("\\server\share") on Windows, trailing separators or not.
+bool isRootPath(const std::string& text);
+
 // A key under which the names that some file system may take as one meet: upper case and
 // without trailing dots and spaces, as Windows and a case-blind share compare names. Names
 // with one key are only candidates: the folder itself says whether it takes them as one.

@@ -33,6 +33,11 @@ bool isSystemNameSpacePath(const std::string&)
     return false;
 }
 
+bool isRootPath(const std::string& text)
+{
+    return !text.empty() && text.find_first_not_of('/') == std::string::npos;
+}
+
 std::string nameFoldKey(const std::string& utf8Name)
 {
     // The letters of every script, not only of the process's own locale.

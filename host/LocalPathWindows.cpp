@@ -2,6 +2,8 @@
 
 #include <Kelm/Transcoder.h>
 
+#include <cctype>
+
 #include <windows.h>
 
 namespace OstrelClient {
@@ -36,6 +38,20 @@ bool isSharePath(const std::string& text)
     if (text.size() < 3 || !isSeparator(text[0]) || !isSeparator(text[1]) || isSeparator(text[2]))
         return false;
     return !isSystemNameSpacePath(text);
+}
+
+bool isRootPath(const std::string& text)
+{
+    std::string::size_type end = text.size();
+    while (end > 0 && isSeparator(text[end - 1]))
+        --end;
+    if (end == 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0])))
+        return true;
+    if (!isSharePath(text))
+        return false;
+    // "\\server\share": two names after the leading separators, the second the last.
+    std::string::size_type server = text.find_first_of("\\/", 2);
+    return server != std::string::npos && server + 1 < end && text.find_first_of("\\/", server + 1) >= end;
 }
 
 bool isSystemNameSpacePath(const std::string& text)

@@ -90,6 +90,34 @@ Kelm::URI absolutePathLocation(const std::string& text)
     return Kelm::URI::FromLocalPath(utf8Path(std::filesystem::absolute(localPath(text))));
 }
 
+bool hasDotSegment(const std::string& path)
+{
+    std::string::size_type start = 0;
+    while (start <= path.size()) {
+        std::string::size_type end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string segment = path.substr(start, end - start);
+        if (segment == "." || segment == "..")
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// "/a//../b" as "/a/../b". The separators a path starts with stay: on Windows "//server/share"
+// is a share.
+std::string withSeparatorRunsJoined(const std::string& path)
+{
+    std::string joined;
+    std::string::size_type at = path.find_first_not_of('/');
+    joined = path.substr(0, at);
+    for (; at < path.size(); ++at)
+        if (path[at] != '/' || joined.back() != '/')
+            joined += path[at];
+    return joined;
+}
+
 } // namespace
 
 bool looksLikeUri(const std::string& text)
@@ -138,8 +166,19 @@ std::filesystem::path localArgument(const std::string& text)
 Kelm::URI absoluteLocation(const Kelm::URI& reference, const Kelm::URI& base)
 {
     Kelm::URI absolute(reference);
-    if (!absolute.IsAbsolute())
-        absolute.MakeAbsolute(base);
+    // The file calls take the dot segments of an absolute path out of its text, runs of
+    // separators counting as one, before they look at the disk; so must the client, or it
+    // would look at and hold, by the local path, what the kernel finds through a link
+    // before "..": "site/link/.." is "site" to the channel, the folder above the link's
+    // target to the kernel. (A relative reference is resolved as the channel resolves it.)
+    if (absolute.IsAbsolute() && hasDotSegment(absolute.GetPath()))
+        absolute.SetPath(withSeparatorRunsJoined(absolute.GetPath()));
+    absolute.MakeAbsolute(base);
+    // One the channel refuses; the local path would read it as a dot segment or two names.
+    if ((absolute.HasScheme("file") || absolute.HasScheme(""))
+        && Kelm::LocalPathPolicy::hasSegmentNamingAnotherObject(absolute.GetPath()))
+        throw clientError(KelmOstrel::INVALID_PATH, "a segment of the path of " + shownLocation(absolute)
+                                                        + " decodes to a separator or a dot segment: write it as such");
     return absolute;
 }
 

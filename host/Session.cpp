@@ -53,6 +53,9 @@ Kelm::URI Session::workingDirectory()
 {
     if (!directoryKnown) {
         channelObject->GetCWD(knownDirectory);
+        // The channel keeps the dot segments it was given; the client names and compares
+        // locations without them, as the file calls reach them.
+        knownDirectory = absoluteLocation(knownDirectory, knownDirectory);
         directoryKnown = true;
     }
     return knownDirectory;

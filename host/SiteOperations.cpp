@@ -355,6 +355,46 @@ void copyFile(Session& session, const Kelm::URI& from, const Kelm::URI& to, cons
     completeReplacement(replacement, sourceHasChanged, shownFrom);
 }
 
+HeldDestination::HeldDestination(Session& session, const Kelm::URI& destination, const std::string& label)
+    : reached(destination), transferNames(label)
+{
+    const Kelm::URI absolute = resolvedOnSite(session, destination);
+    const std::string path = absolute.GetPath();
+    // "dir/" names no file in a folder: the step refuses it as it is.
+    if (path.empty() || path.back() == '/')
+        return;
+    const Kelm::URI folderLocation = siblingLocation(absolute, "");
+    const std::filesystem::path folderPath = siteLocalPath(session, folderLocation);
+    if (folderPath.empty())
+        return;
+    ObjectView found;
+    try {
+        // The folders on the way are the user's, links included.
+        folder = HeldFolder::open(folderPath, ShownName{utf8Path(folderPath), shownLocation(folderLocation)}, true,
+                                  found);
+    } catch (const OstrelException&) {
+        // Missing, or no hold here: reached by its path, where the channel says what is wrong.
+        return;
+    }
+    // By its path, the steps would meet whatever each finds there, should someone make it
+    // a folder again meanwhile. Win32 says "path not found" of a file on the way.
+    if (!folder)
+        throw clientError(KelmOstrel::NOT_FOUND, "cannot write " + shownLocation(absolute) + ": "
+                                                     + shownLocation(folderLocation) + " is not a folder");
+    reached = folder->locationOf(lastName(absolute));
+    transferNames.destination = shownLocation(absolute);
+}
+
+void HeldDestination::run(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (OstrelException& error) {
+        showUserNames(error);
+        throw;
+    }
+}
+
 void stopIfInterrupted()
 {
     if (Interruption::requested())

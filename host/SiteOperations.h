@@ -2,11 +2,14 @@
 #define OSTREL_HOST_SITEOPERATIONS_H
 
 #include "host/LocalLinks.h"
+#include "host/LocalView.h"
 
 #include <Kelm/URI.h>
 
 #include <filesystem>
+#include <functional>
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -68,6 +71,33 @@ void putFromStream(Session& session, std::istream& source, const Kelm::URI& dest
 
 // RemoteCopy of one file. Refuses to copy a file onto itself.
 void copyFile(Session& session, const Kelm::URI& from, const Kelm::URI& to, const TransferNames& names);
+
+// The destination of a put or cp of one file, reached through a hold of the folder that
+// holds it (see HeldFolder) for as long as the object lives, as a walk reaches its objects:
+// someone renaming that folder, or exchanging it for a link, while the file is written then
+// cannot lead the partial file, the old version's move aside and the rename into another
+// folder. Where no hold can be made (no /proc; a folder that is missing or cannot be
+// opened), the destination is reached by its path and the channel says what it meets there.
+class HeldDestination {
+public:
+    HeldDestination(Session& session, const Kelm::URI& destination, const std::string& label);
+    HeldDestination(const HeldDestination&) = delete;
+    HeldDestination& operator=(const HeldDestination&) = delete;
+
+    const Kelm::URI& location() const { return reached; }
+    // The progress label given, and the destination as the user named it.
+    const TransferNames& names() const { return transferNames; }
+
+    // Runs the step, whose failures name what it reached through the hold by the user's names.
+    void run(const std::function<void()>& step);
+
+private:
+    // Before the hold, so that it ends after it.
+    ShownNamesScope shownNames;
+    std::unique_ptr<HeldFolder> folder;
+    Kelm::URI reached;
+    TransferNames transferNames;
+};
 
 // The location made absolute against the channel's working directory.
 Kelm::URI resolvedOnSite(Session& session, const Kelm::URI& location);

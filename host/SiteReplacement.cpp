@@ -44,6 +44,15 @@ std::string resolvedText(Session& session, const Kelm::URI& location)
     return shownLocation(resolvedOnSite(session, location));
 }
 
+// The same as the channel quotes it: also where it was reached through a held folder.
+std::string quotedText(Session& session, const Kelm::URI& location)
+{
+    Kelm::URI quoted = resolvedOnSite(session, location);
+    quoted.SetUsername("");
+    quoted.SetPassword("");
+    return quoted.ToString(false);
+}
+
 // Removes a file of ostrel's own beside the destination (an old version moved aside may be
 // a link), never what a link there leads to. False when it is still there.
 bool removeOwnFile(Session& session, const Kelm::URI& location)
@@ -84,9 +93,9 @@ SiteReplacement::SiteReplacement(Session& session, const Kelm::URI& destination,
       progressLabel(names.label)
 {
     // First: the channel under Wine cannot even ask whether a Unix pipe exists.
-    refuseSpecialObject();
+    refuseSpecialObject(destination);
     if (siteObjectExists(session, destination))
-        refuseToReplace();
+        refuseToReplace(destination);
     const std::filesystem::path local = siteLocalPath(session, destination);
     if (!local.empty()) {
         const std::size_t folderUnits = utf16Units(utf8Path(local)) - utf16Units(utf8Path(local.filename()));
@@ -101,22 +110,22 @@ SiteReplacement::~SiteReplacement()
         removeOwnFile(session, partial);
 }
 
-void SiteReplacement::refuseSpecialObject() const
+void SiteReplacement::refuseSpecialObject(const Kelm::URI& location) const
 {
-    const std::filesystem::path local = siteLocalPath(session, destination);
+    const std::filesystem::path local = siteLocalPath(session, location);
     if (local.empty())
         return;
     if (const char* kind = specialObjectKind(local, false))
         throw clientError(KelmOstrel::NOT_A_FILE, "not replacing " + destinationName + ": it is " + kind + ", not a file");
 }
 
-void SiteReplacement::refuseToReplace() const
+void SiteReplacement::refuseToReplace(const Kelm::URI& location) const
 {
     if (exclusive)
         throw clientError(KelmOstrel::ALREADY_EXISTS, destinationName + " exists already");
     // Before the link: Windows keeps names such as NUL for its devices, which look like links.
-    refuseSpecialObject();
-    const std::filesystem::path local = siteLocalPath(session, destination);
+    refuseSpecialObject(location);
+    const std::filesystem::path local = siteLocalPath(session, location);
     if (local.empty())
         return;
     const LocalLinkInfo link = localLinkInfo(local);
@@ -179,10 +188,10 @@ OstrelException SiteReplacement::inUserTerms(const OstrelException& error) const
 {
     // The channel quotes the locations it was given: the partial file, which the user knows
     // as the destination while it is being written, and the destination itself.
-    OstrelException shownError = withShownLocation(error, "Path was: " + resolvedText(session, partial),
+    OstrelException shownError = withShownLocation(error, "Path was: " + quotedText(session, partial),
                                                    "Path was: " + destinationName);
-    shownError = withShownLocation(shownError, resolvedText(session, partial), shown(partial));
-    return withShownLocation(shownError, resolvedText(session, destination), destinationName);
+    shownError = withShownLocation(shownError, quotedText(session, partial), shown(partial));
+    return withShownLocation(shownError, quotedText(session, destination), destinationName);
 }
 
 void SiteReplacement::abandon(const OstrelException& error)
@@ -218,7 +227,7 @@ void SiteReplacement::commit()
         exists = siteObjectExists(session, destination);
         // Again: someone may have put something else there meanwhile, or made it read-only.
         if (exists)
-            refuseToReplace();
+            refuseToReplace(destination);
         // The last moment at which an interruption keeps the old version.
         if (Interruption::requested())
             throw OstrelException(KelmOstrel::ABORTED);
@@ -248,6 +257,8 @@ void SiteReplacement::commit()
     if (exists && !movedAside)
         abandon(clientError(KelmOstrel::ALREADY_EXISTS, "no name beside " + destinationName
                                                            + " is free for its old version"));
+    if (movedAside)
+        refuseWhatWentAside(aside);
     try {
         session.channel().Rename(partial, destination);
     } catch (const OstrelException& error) {
@@ -275,6 +286,25 @@ void SiteReplacement::commit()
     if (movedAside && !removeOwnFile(session, aside))
         throw clientError(KelmOstrel::IO_ERROR, destinationName + " is replaced, but its old version is left at "
                                                     + shown(aside));
+}
+
+void SiteReplacement::refuseWhatWentAside(const Kelm::URI& aside)
+{
+    // What went aside is what the new version replaces: someone may have put a folder or a
+    // read-only file in the destination's place since it was looked at. By its new name,
+    // which nobody knew before, it is what is checked and then removed; a refused one goes back.
+    try {
+        refuseToReplace(aside);
+    } catch (const OstrelException& refusal) {
+        try {
+            session.channel().Rename(aside, destination);
+        } catch (const OstrelException&) {
+            OstrelException told = refusal;
+            told.message += "; it is at " + shown(aside) + " now, since its name was taken meanwhile";
+            abandon(told);
+        }
+        abandon(refusal);
+    }
 }
 
 void SiteReplacement::writeInPlace()

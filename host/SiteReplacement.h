@@ -60,8 +60,11 @@ public:
     const std::string& shownDestination() const { return destinationName; }
 
 private:
-    void refuseSpecialObject() const;
-    void refuseToReplace() const;
+    void refuseSpecialObject(const Kelm::URI& location) const;
+    // Refuses the object at `location` (the destination, or its old version moved aside) as
+    // the destination's replacement.
+    void refuseToReplace(const Kelm::URI& location) const;
+    void refuseWhatWentAside(const Kelm::URI& aside);
     std::string newPartialName() const;
     std::string shown(const Kelm::URI& sibling) const;
     KelmOstrel::OstrelException inUserTerms(const KelmOstrel::OstrelException& error) const;

@@ -107,6 +107,16 @@ std::vector<SiteEntry> siteEntries(Session& session, const HeldFolder& folder)
     }
     std::sort(entries.begin(), entries.end(),
               [](const SiteEntry& a, const SiteEntry& b) { return a.name < b.name; });
+    // Two objects listed by one name are two names that the system cannot tell apart (Wine
+    // shows each byte that is not text as U+FFFD): a walk would copy or remove one of them
+    // twice and leave the other, saying nothing.
+    auto twice = std::adjacent_find(entries.begin(), entries.end(),
+                                    [](const SiteEntry& a, const SiteEntry& b) { return a.name == b.name; });
+    if (twice != entries.end())
+        throw clientError(KelmOstrel::INVALID_PATH, "the listing of " + shownLocation(folder.location())
+                                                        + " holds the name " + shellEscapedName(twice->name)
+                                                        + " twice: two names that this system cannot tell apart, "
+                                                          "which a walk cannot reach each");
     return entries;
 }
 
@@ -552,10 +562,11 @@ void putTree(Session& session, const std::filesystem::path& source, const Kelm::
     walkShowingUserNames([&] {
         ShownName shown{utf8Path(source), ""};
         ObjectView found;
-        // The folder named is the user's: a link there leads where the user means.
-        std::unique_ptr<HeldFolder> from = HeldFolder::open(source, shown, true, found);
+        // Not through a link, as on the site: one that someone puts in the folder's place
+        // before it is held would lead the walk to copy whatever it leads to.
+        std::unique_ptr<HeldFolder> from = HeldFolder::open(source, shown, false, found);
         if (!from)
-            throw notAFolder("the folder", shown);
+            throw found.link.isLink ? linkRefusal("the folder", shown) : notAFolder("the folder", shown);
         TopDestination to = siteDestination(session, destination);
         std::filesystem::path destinationPath = siteLocalPath(session, destination);
         if (!destinationPath.empty() && reachesInside(destinationPath, source))
@@ -592,7 +603,8 @@ void removeTree(Session& session, const Kelm::URI& location)
     walkShowingUserNames([&] {
         Kelm::URI absolute = resolvedOnSite(session, location);
         std::string name = lastName(absolute);
-        if (name.empty())
+        // A drive ("file:///C:/") and a share have a last name, but no folder holds them.
+        if (name.empty() || isRootPath(utf8Path(siteLocalPath(session, absolute))))
             throw clientError(KelmOstrel::INVALID_ARGUMENT, "refusing to remove the root " + shownLocation(absolute));
         // "rm -r ." or "rm -r .." would take the connection's own folder with it.
         const std::string refusal =

@@ -20,7 +20,10 @@ ReadOnlyGuard::~ReadOnlyGuard()
 
 void ReadOnlyGuard::ApplyTo(const std::wstring& newPath)
 {
-    if (savedAttributes != INVALID_FILE_ATTRIBUTES)
+    // Only what the guard took away: an object that it left alone has kept its attributes,
+    // and those read before the move may be another's, should someone have put another
+    // object in the old path's place meanwhile (a read-only one would lose its attribute).
+    if (armed)
         SetFileAttributesW(newPath.c_str(), savedAttributes);
     armed = 0;
 }

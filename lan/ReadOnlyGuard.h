@@ -20,8 +20,8 @@ public:
     ReadOnlyGuard(const ReadOnlyGuard&) = delete;
     ReadOnlyGuard& operator=(const ReadOnlyGuard&) = delete;
 
-    // The object now lives at `newPath`: give it the attributes it had before, read-only
-    // included, and leave the old path alone.
+    // The object now lives at `newPath`: give it back the read-only attribute that the guard
+    // cleared, if it did, and leave the old path alone.
     void ApplyTo(const std::wstring& newPath);
     // The object is gone: nothing to put back.
     void Dismiss();

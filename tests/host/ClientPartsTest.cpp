@@ -280,6 +280,25 @@ TEST(ClientLocations, SharesDriveFormsAndRelativeFileUrisOnEachPlatform)
               kWindows ? "file://srv/sh/" : "file:////srv/sh/");
 }
 
+// What no folder holds, so that rm -r refuses it as a root: a drive and a share have a last
+// name ("C:", "share") and were taken for a folder of the folder above.
+TEST(ClientLocalPath, RootsOfTheFileSystemDrivesAndShares)
+{
+    const struct {
+        const char* text;
+        bool posix;
+        bool windows;
+    } cases[] = {
+        {"/", true, false},           {"//", true, false},       {"/a", false, false},
+        {"/a/", false, false},        {"C:\\", false, true},     {"C:", false, true},
+        {"c:/", false, true},         {"C:\\a", false, false},   {"\\\\srv\\sh", false, true},
+        {"\\\\srv\\sh\\", false, true}, {"//srv/sh/", false, true}, {"\\\\srv\\sh\\a", false, false},
+        {"\\\\srv\\", false, false},   {"", false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isRootPath(c.text), kWindows ? c.windows : c.posix) << c.text;
+}
+
 // "\\.\x" and "\\?\x" name devices and unparsed paths on Windows; read as ordinary paths they
 // became a folder of the current drive. On POSIX they are ordinary names.
 TEST(ClientLocations, PathsOfTheSystemsNameSpacesAreRefusedAsSites)
@@ -1050,6 +1069,93 @@ TEST_F(ClientFileSteps, ADestinationMadeReadOnlyOrAFolderMeanwhileIsNotReplaced)
         EXPECT_EQ(partials(), std::vector<std::string>());
         std::filesystem::remove(folder.path("dest.bin"));
         channel->onProgress = nullptr;
+    }
+}
+
+// The same made in the last moment, after the destination was looked at again and before
+// it goes aside: the read-only file was removed, the folder moved to the aside name. What
+// went aside is looked at there, and goes back.
+TEST_F(ClientFileSteps, ADestinationMadeReadOnlyOrAFolderJustBeforeItGoesAsideIsNotReplaced)
+{
+    const struct {
+        const char* made;
+        std::function<void()> make;
+        const char* line;
+    } changes[] = {
+        {"read-only", [&] { OstrelTest::setReadOnly(folder.path("dest.bin"), true); }, "PERMISSION_DENIED: not "
+                                                                                          "replacing %s: it is read-only"},
+        {"a folder",
+         [&] {
+             std::filesystem::remove(folder.path("dest.bin"));
+             std::filesystem::create_directory(folder.path("dest.bin"));
+             folder.writeFile("dest.bin/theirs.txt", "theirs");
+         },
+         "NOT_A_FILE: not replacing %s: it is a folder"},
+    };
+    for (Step step : {Step::Put, Step::Copy}) {
+        for (const auto& change : changes) {
+            const std::string what = std::string(stepName(step)) + " onto " + change.made;
+            folder.writeFile("dest.bin", kOld);
+            channel->before = onceAt("Rename", 1, false, change.make);
+            std::string expected = std::string("ostrel: ") + change.line;
+            expected.replace(expected.find("%s"), 2, shown("dest.bin"));
+            EXPECT_EQ(run(step), expected) << what;
+            channel->before = nullptr;
+            EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"dest.bin", "src.bin"})) << what;
+            if (std::filesystem::is_directory(folder.path("dest.bin"))) {
+                EXPECT_EQ(folder.readFile("dest.bin/theirs.txt"), "theirs") << what;
+                std::filesystem::remove_all(folder.path("dest.bin"));
+            } else {
+                EXPECT_EQ(folder.readFile("dest.bin"), kOld) << what;
+                EXPECT_TRUE(OstrelTest::isReadOnly(folder.path("dest.bin"))) << what;
+                OstrelTest::setReadOnly(folder.path("dest.bin"), false);
+            }
+        }
+    }
+}
+
+// Someone renames the destination's folder while the file is written and puts a link to
+// another folder in its place. By its path, each step met another folder: the partial file
+// stayed in the moved folder, and the old version that went aside and was removed was the
+// other folder's file. Through the hold the whole step stays in the folder that was named
+// (on Windows the hold keeps anyone from renaming it at all).
+TEST_F(ClientFileSteps, TheDestinationsFolderRenamedAndReplacedByALinkMeanwhileLeadsNoStepElsewhere)
+{
+    for (Step step : {Step::Put, Step::Copy}) {
+        const std::string what = stepName(step);
+        std::error_code ignored;
+        for (const char* made : {"d", "d-moved", "elsewhere"})
+            std::filesystem::remove_all(folder.path(made), ignored);
+        std::filesystem::create_directory(folder.path("d"));
+        std::filesystem::create_directory(folder.path("elsewhere"));
+        folder.writeFile("d/dest.bin", kOld);
+        folder.writeFile("elsewhere/dest.bin", "elsewhere");
+        HeldDestination held(*session, Kelm::URI("d/dest.bin"), "dest.bin");
+        bool moved = false;
+        channel->onProgress = [&](int notification) {
+            if (notification != 1)
+                return;
+            std::error_code refused;
+            std::filesystem::rename(folder.path("d"), folder.path("d-moved"), refused);
+            moved = !refused;
+            if (moved)
+                madeLink(folder.path("elsewhere"), folder.path("d"), true);
+        };
+        if (step == Step::Put)
+            putFile(*session, folder.path("src.bin"), held.location(), false, held.names());
+        else
+            copyFile(*session, Kelm::URI("src.bin"), held.location(), held.names());
+        channel->onProgress = nullptr;
+        const std::string named = moved ? "d-moved" : "d";
+        EXPECT_TRUE(folder.readFile(named + "/dest.bin") == content) << what;
+        EXPECT_EQ(namesIn(folder.path(named)), (std::set<std::string>{"dest.bin"})) << what;
+        EXPECT_EQ(folder.readFile("elsewhere/dest.bin"), "elsewhere") << what;
+        EXPECT_EQ(namesIn(folder.path("elsewhere")), (std::set<std::string>{"dest.bin"})) << what;
+#if defined(_WIN32)
+        EXPECT_FALSE(moved) << what;
+#else
+        EXPECT_TRUE(moved) << what;
+#endif
     }
 }
 

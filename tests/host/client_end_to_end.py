@@ -589,7 +589,7 @@ class RecursiveTest(FolderTest):
         self.assertEqual(read(self.path("out/tree/2-second")), b"2-second" * 1000)
 
 
-class SpecialObjectsTest(FolderTest):
+class WalkSpecialObjectsTest(FolderTest):
     """site/tree holds a file, a pipe without a writer and (as root) the device /dev/zero
     is: a copy of a pipe waited for a writer or copied nothing, one of the device never ended."""
 
@@ -897,13 +897,49 @@ class LinksTest(FolderTest):
 
     def test_walks_refuse_a_folder_that_is_a_link(self):
         write(self.path("src/new.txt"), b"new\n")
+        # The local folder of put -r too: a link put in its place before the walk held it
+        # made the walk copy what it leads to.
         for args in (["get", "-r", "sub/link", native(self.path("got"))], ["cp", "-r", "sub/link", "copy"],
                      ["cp", "-r", "sub", "sub/link"], ["put", "-r", native(self.path("src")), "sub/link"],
-                     ["put", "-r", native(self.path("src")), "sub/link/src"]):
+                     ["put", "-r", native(self.path("src")), "sub/link/src"],
+                     ["put", "-r", native(self.path("site/sub/link")), "copy"]):
             self.assertFailsWith(self.in_site(*args), "INVALID_ARGUMENT", "is a link")
         self.assertOutsideUntouched()
         self.assertFalse(os.path.exists(self.path("got")))
         self.assertFalse(os.path.exists(self.path("site/copy")))
+
+    def test_dot_segments_after_a_link_name_what_the_channel_reaches_in_every_command(self):
+        # "sub/deep/.." is sub to the channel, as to Win32. The client looked at it and held it
+        # by its local path, which the kernel took through the link to "outside": cp -r copied
+        # outside in, put -r wrote there, rm -r emptied it, and put replaced a read-only file.
+        os.symlink("../../outside/deeper", self.path("site/sub/deep"))
+        write(self.path("src/new.txt"), b"new\n")
+        write(self.path("site/sub/kept.txt"), b"kept\n")
+        os.chmod(self.path("site/sub/kept.txt"), 0o444)
+        write(self.path("outside/kept.txt"), b"outside\n")
+        self.outside = tree(self.path("outside"))
+        through = file_uri(self.path("site/sub/deep")) + "/.."
+        self.assertEqual(self.in_site("put", native(self.path("src/new.txt")), through + "/kept.txt").returncode,
+                         EXIT_CODES["PERMISSION_DENIED"])
+        self.assertEqual(read(self.path("site/sub/kept.txt")), b"kept\n")
+        result = self.in_site("cp", "-r", through, "copy")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(tree(self.path("site/copy")), {"real.txt": b"real\n", "kept.txt": b"kept\n",
+                                                         "to-file": b"outside\n"})
+        self.assertSucceeds(self.in_site("put", "-r", native(self.path("src")), through + "/sent"))
+        self.assertEqual(tree(self.path("site/sub/sent")), {"new.txt": b"new\n"})
+        for encoded in ("%2E%2E", "%2e"):
+            self.assertFailsWith(self.in_site("rm", "-r", file_uri(self.path("site/sub/deep")) + "/" + encoded),
+                                 "INVALID_PATH", "dot segment")
+        self.assertTrue(os.path.isdir(self.path("site/sub")))
+        self.assertOutsideUntouched()
+        result = self.in_site("rm", "-r", through)
+        self.assertOutsideUntouched()
+        if on_windows():
+            self.assertFailsWith(result, "NOT_SUPPORTED", "link")
+        else:
+            self.assertSucceeds(result)
+            self.assertFalse(os.path.lexists(self.path("site/sub")))
 
     def test_recursive_put_and_copy_never_write_through_a_link_at_the_destination(self):
         # A local "sub" merged into the site's sub, where "link" and "to-file" are links.
@@ -947,10 +983,11 @@ class LinksTest(FolderTest):
         # the copies went on until the path was too long.
         os.makedirs(self.path("site/sub/y"))
         os.symlink("site/sub", self.path("to-sub"))
+        os.symlink("site", self.path("to-site"))
         os.symlink(".", self.path("site/here"))
         before = tree(self.path("site"))
         for args in (["get", "-r", "sub", native(self.path("to-sub/y")) + ("\\" if on_windows() else "/")],
-                     ["put", "-r", native(self.path("to-sub")), "sub/y/copy"],
+                     ["put", "-r", native(self.path("to-site/sub")), "sub/y/copy"],
                      ["cp", "-r", "sub", "here/sub/y/copy"]):
             self.assertFailsWith(self.in_site(*args), "INVALID_ARGUMENT", "into itself")
             self.assertEqual(tree(self.path("site")), before, args)
@@ -1345,6 +1382,24 @@ class PlantedNamesTest(FolderTest):
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertSafe(result.stderr, allowed="\r\n")
         self.assertEqual(tree(self.path("put back")), tree(self.path(folder)))
+
+    def test_walks_refuse_a_folder_that_lists_two_names_as_one(self):
+        # The Linux layer reads the bytes ED B2 80 as the escape of the byte 80; Wine shows
+        # both bytes that are not text as U+FFFD. Each walk reached one file twice and the
+        # other never: get -r and cp -r exit 0 without the planter's file.
+        twins = [b"n\x80n", b"n\x81n"] if on_windows() else [b"\x80", b"\xed\xb2\x80"]
+        for name in twins:
+            write(os.path.join(os.fsencode(self.path("twins")), name), name)
+        before = tree(self.path("twins"))
+        for args in (["get", "-r", "twins", native(self.path("got"))], ["cp", "-r", "twins", "copy"],
+                     ["rm", "-r", "twins"]):
+            with self.subTest(args=args):
+                result = self.ostrel(*args)
+                self.assertSafeFailure(result, "INVALID_PATH")
+                self.assertIn(b"twice: two names that this system cannot tell apart", result.stderr)
+                self.assertEqual(tree(self.path("twins")), before)
+        self.assertEqual(os.listdir(self.path("got")), [])
+        self.assertEqual(os.listdir(self.path("copy")), [])
 
     @linux_only("Wine cannot look at a Unix pipe (code 87), so the walk stops there instead")
     def test_a_walks_note_of_a_planted_pipe_stays_one_safe_line(self):
