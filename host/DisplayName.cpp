@@ -2,6 +2,7 @@
 
 #include <Kelm/URI.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -236,6 +237,9 @@ std::string shellEscapedName(const std::string& name)
 
 std::string visibleText(const std::string& text)
 {
+    // Printable ASCII is all safe pieces: most texts, read without taking them apart.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+        return text;
     return withUnsafeRunsEscaped(text, appendAsItIs);
 }
 

@@ -141,7 +141,7 @@ ShownName childShown(const ShownName& folder, const std::string& name)
     ShownName shown;
     shown.path = utf8Path(localPath(folder.path) / localPath(name));
     if (!folder.uri.empty())
-        shown.uri = childLocation(Kelm::URI(folder.uri), name).ToString(false);
+        shown.uri = childText(folder.uri, name);
     return shown;
 }
 
