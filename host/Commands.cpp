@@ -7,13 +7,12 @@
 #include "host/Locations.h"
 #include "host/Session.h"
 #include "host/SiteOperations.h"
+#include "host/SortedListing.h"
 #include "host/StandardInput.h"
 #include "host/TimeFormat.h"
 #include "host/TreeWalk.h"
 
-#include <algorithm>
 #include <iostream>
-#include <vector>
 
 namespace OstrelClient {
 
@@ -45,47 +44,78 @@ std::string padLeft(const std::string& text, std::string::size_type width)
     return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
 }
 
+// The lines of a long output gathered into blocks: one write a block, not a few a line.
+class BlockWriter {
+public:
+    explicit BlockWriter(std::ostream& out) : out(out) { block.reserve(kBlock + kBlock / 4); }
+    ~BlockWriter() { flush(); }
+    BlockWriter(const BlockWriter&) = delete;
+    BlockWriter& operator=(const BlockWriter&) = delete;
+
+    std::string& text() { return block; }
+    void endLine()
+    {
+        block += '\n';
+        if (block.size() >= kBlock)
+            flush();
+    }
+    void flush()
+    {
+        out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        block.clear();
+    }
+
+private:
+    static constexpr std::size_t kBlock = 64 * 1024;
+    std::ostream& out;
+    std::string block;
+};
+
 void listFolder(Context& c)
 {
     bool details = c.arguments.longListing || c.arguments.json;
     Kelm::URI folder = locationOrHere(c.arguments.location);
     KelmOstrel::DirListing listing = c.session.list(folder, details);
+    const SortedListing sorted(listing);
 
-    struct Row {
-        std::string name;
-        const DirEntry* entry;
-    };
-    std::vector<Row> rows;
-    for (const DirEntry& entry : listing)
-        rows.push_back(Row{entry.name.GetFilename(true), &entry});
-    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.name < b.name; });
-
+    BlockWriter writer(c.out);
+    std::string& line = writer.text();
     if (c.arguments.json) {
-        c.out << "[";
+        line += "[";
         const char* separator = "\n";
-        for (const Row& row : rows) {
-            bool isFolder = row.entry->kind == KelmOstrel::ENTRY_DIRECTORY;
-            std::int64_t modified = row.entry->modified.GetValue();
-            c.out << separator << "  {\"name\": " << jsonString(row.name);
+        for (std::size_t at = 0; at < sorted.size(); ++at) {
+            const DirEntry& entry = sorted.entry(at);
+            const std::string name(sorted.name(at));
+            bool isFolder = entry.kind == KelmOstrel::ENTRY_DIRECTORY;
+            std::int64_t modified = entry.modified.GetValue();
+            line += separator;
+            line += "  {\"name\": " + jsonString(name);
             // What the name holds that is not text reads as U+FFFD there; this gives every byte.
-            if (!isText(row.name))
-                c.out << ", \"nameUri\": " << jsonString(uriEncodedName(row.name));
-            c.out << ", \"kind\": \"" << kindName(isFolder)
-                  << "\", \"size\": " << (isFolder ? std::string("null") : std::to_string(row.entry->size))
-                  << ", \"modified\": \"" << isoTime(modified) << "\", \"modifiedFileTime\": " << modified << "}";
+            if (!isText(name))
+                line += ", \"nameUri\": " + jsonString(uriEncodedName(name));
+            line += ", \"kind\": \"" + kindName(isFolder) + "\", \"size\": "
+                + (isFolder ? std::string("null") : std::to_string(entry.size)) + ", \"modified\": \""
+                + isoTime(modified) + "\", \"modifiedFileTime\": " + std::to_string(modified) + "}";
             separator = ",\n";
+            if (line.size() >= 64 * 1024)
+                writer.flush();
         }
-        c.out << (rows.empty() ? "]\n" : "\n]\n");
+        line += sorted.size() == 0 ? "]" : "\n]";
+        writer.endLine();
         return;
     }
-    for (const Row& row : rows) {
+    for (std::size_t at = 0; at < sorted.size(); ++at) {
         if (c.arguments.longListing) {
-            bool isFolder = row.entry->kind == KelmOstrel::ENTRY_DIRECTORY;
-            c.out << (isFolder ? "folder" : "file  ") << " "
-                  << padLeft(isFolder ? "-" : std::to_string(row.entry->size), 14) << "  "
-                  << isoTime(row.entry->modified.GetValue()) << "  ";
+            const DirEntry& entry = sorted.entry(at);
+            bool isFolder = entry.kind == KelmOstrel::ENTRY_DIRECTORY;
+            line += isFolder ? "folder " : "file   ";
+            line += padLeft(isFolder ? "-" : std::to_string(entry.size), 14);
+            line += "  ";
+            line += isoTime(entry.modified.GetValue());
+            line += "  ";
         }
-        c.out << shellEscapedName(row.name) << "\n";
+        line += shellEscapedName(std::string(sorted.name(at)));
+        writer.endLine();
     }
 }
 

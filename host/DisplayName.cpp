@@ -2,6 +2,7 @@
 
 #include <Kelm/URI.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -190,12 +191,32 @@ bool isIn(const char* set, std::uint32_t c)
     return c != 0 && c < 0x80 && std::strchr(set, static_cast<int>(c)) != nullptr;
 }
 
+// Whether the name is printable ASCII that no shell takes specially: most names are, and
+// are shown as they are without being read piece by piece.
+bool isPlainAsciiWord(const std::string& name)
+{
+    static const struct Plain {
+        bool byte[256] = {};
+        Plain()
+        {
+            for (unsigned c = 0x21; c < 0x7F; ++c)
+                byte[c] = !isIn(kShellSpecial, c);
+        }
+    } plain;
+    for (char c : name)
+        if (!plain.byte[static_cast<unsigned char>(c)])
+            return false;
+    return !isIn("#~", static_cast<unsigned char>(name[0]));
+}
+
 } // namespace
 
 std::string shellEscapedName(const std::string& name)
 {
     if (name.empty())
         return "''";
+    if (isPlainAsciiWord(name))
+        return name;
     bool unsafe = false;
     bool special = false;
     bool expandsInDoubleQuotes = false;
@@ -216,6 +237,9 @@ std::string shellEscapedName(const std::string& name)
 
 std::string visibleText(const std::string& text)
 {
+    // Printable ASCII is all safe pieces: most texts, read without taking them apart.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+        return text;
     return withUnsafeRunsEscaped(text, appendAsItIs);
 }
 

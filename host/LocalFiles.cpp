@@ -40,16 +40,15 @@ KelmOstrel::OstrelException localError(const std::string& what, const std::files
     return localError(what, path, systemError(error));
 }
 
-LocalInput::LocalInput(const std::filesystem::path& path, const std::string& shown)
+LocalInput::LocalInput(const std::filesystem::path& path, const std::string& shown, bool knownFile)
     : filePath(path), shownPath(shown.empty() ? utf8Path(path) : shown)
 {
     std::error_code error;
-    std::filesystem::file_status status = std::filesystem::status(path, error);
     // Opening a folder for reading succeeds on POSIX; only the first read would fail.
-    if (status.type() == std::filesystem::file_type::directory)
+    if (!knownFile && std::filesystem::status(path, error).type() == std::filesystem::file_type::directory)
         throw errorAt("cannot read a local folder as a file:", shownPath,
                       std::make_error_code(std::errc::is_a_directory));
-    if (!buffer.open(path))
+    if (!buffer.open(path, knownFile))
         throw errorAt("cannot open local file", shownPath, buffer.failure());
 }
 
@@ -58,14 +57,14 @@ KelmOstrel::OstrelException LocalInput::readFailure() const
     return errorAt("cannot read local file", shownPath, buffer.failure());
 }
 
-LocalOutput::LocalOutput(const std::filesystem::path& destination, const std::string& shown)
+LocalOutput::LocalOutput(const std::filesystem::path& destination, const std::string& shown, bool knownMissing)
     : destinationPath(destination), shownDestination(shown.empty() ? utf8Path(destination) : shown), file(&buffer)
 {
     std::error_code error;
-    if (std::filesystem::is_directory(destination, error))
+    if (!knownMissing && std::filesystem::is_directory(destination, error))
         throw errorAt("cannot write over the local folder", shownDestination,
                       std::make_error_code(std::errc::is_a_directory));
-    if (const char* kind = specialObjectKind(destination, true))
+    if (const char* kind = knownMissing ? nullptr : specialObjectKind(destination, true))
         throw clientError(KelmOstrel::NOT_A_FILE, "not writing into " + shownDestination + ": it is " + kind
                                                       + ", not a file (get LOCATION - writes to standard output)");
     // A name that is taken is someone else's: another name is tried, nothing replaced.

@@ -21,8 +21,10 @@ namespace OstrelClient {
 // An existing local file, opened for reading.
 class LocalInput {
 public:
-    // `shownPath`: the file as messages name it (default: its path).
-    explicit LocalInput(const std::filesystem::path& path, const std::string& shownPath = std::string());
+    // `shownPath`: the file as messages name it (default: its path). `knownFile`: the caller
+    // has seen that `path` leads to a regular file, which is not looked at again.
+    explicit LocalInput(const std::filesystem::path& path, const std::string& shownPath = std::string(),
+                        bool knownFile = false);
     std::istream& stream() { return file; }
     const std::filesystem::path& path() const { return filePath; }
     // Its size and last-write time now; false for a pipe or a device, whose data is a stream.
@@ -49,7 +51,11 @@ private:
 class LocalOutput {
 public:
     // `shownDestination`: the destination as messages name it (default: its path).
-    explicit LocalOutput(const std::filesystem::path& destination, const std::string& shownDestination = std::string());
+    // `knownMissing`: the caller has seen that nothing has the destination's name, which is
+    // not looked at again (commit() replaces what may have taken it meanwhile, a folder
+    // excepted, as it replaces any file).
+    explicit LocalOutput(const std::filesystem::path& destination, const std::string& shownDestination = std::string(),
+                         bool knownMissing = false);
     ~LocalOutput();
     LocalOutput(const LocalOutput&) = delete;
     LocalOutput& operator=(const LocalOutput&) = delete;

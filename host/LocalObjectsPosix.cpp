@@ -1,5 +1,7 @@
 #include "host/LocalObjects.h"
 
+#include "host/FileStatePosix.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,17 +10,13 @@
 
 namespace OstrelClient {
 
-namespace {
-
-FileState stateOf(const struct stat& status)
+FileState fileStateOf(const struct stat& status)
 {
     FileState state;
     state.size = static_cast<std::uint64_t>(status.st_size);
     state.modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
     return state;
 }
-
-} // namespace
 
 const char* specialObjectKind(const std::filesystem::path& path, bool throughLink)
 {
@@ -50,7 +48,7 @@ bool localFileState(const std::filesystem::path& path, FileState& state)
     struct stat status;
     if (::stat(path.c_str(), &status) != 0)
         return false;
-    state = stateOf(status);
+    state = fileStateOf(status);
     return true;
 }
 
@@ -59,7 +57,7 @@ bool openFileState(std::intptr_t handle, FileState& state)
     struct stat status;
     if (::fstat(static_cast<int>(handle), &status) != 0)
         return false;
-    state = stateOf(status);
+    state = fileStateOf(status);
     return true;
 }
 

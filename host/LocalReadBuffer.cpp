@@ -17,14 +17,15 @@ LocalReadBuffer::~LocalReadBuffer()
     close();
 }
 
-bool LocalReadBuffer::open(const std::filesystem::path& path)
+bool LocalReadBuffer::open(const std::filesystem::path& path, bool knownFile)
 {
     close();
-    if (!openNative(path)) {
+    if (!openNative(path, knownFile)) {
         recordFailure();
         return false;
     }
     isOpen = true;
+    nativeOffset = isRegularFile ? 0 : -1;
     setg(nullptr, nullptr, nullptr);
     return true;
 }
@@ -62,6 +63,8 @@ LocalReadBuffer::int_type LocalReadBuffer::underflow()
     }
     if (count == 0)
         return traits_type::eof();
+    if (nativeOffset >= 0)
+        nativeOffset += static_cast<std::int64_t>(count);
     setg(buffer.data(), buffer.data(), buffer.data() + count);
     return traits_type::to_int_type(*gptr());
 }
@@ -73,7 +76,7 @@ LocalReadBuffer::pos_type LocalReadBuffer::seekoff(off_type offset, std::ios_bas
     if (!isOpen || hasFailure)
         return failed;
     // A pipe or a device has no position: the caller learns that, the file has not failed.
-    std::int64_t nativePosition = seekNative(0, Origin::Current);
+    std::int64_t nativePosition = nativeOffset >= 0 ? nativeOffset : seekNative(0, Origin::Current);
     if (nativePosition < 0)
         return failed;
     std::int64_t position = nativePosition - static_cast<std::int64_t>(egptr() - gptr());
@@ -84,6 +87,8 @@ LocalReadBuffer::pos_type LocalReadBuffer::seekoff(off_type offset, std::ios_bas
         target = seekNative(offset, Origin::End);
     else
         target = seekNative(way == std::ios_base::cur ? position + offset : offset, Origin::Start);
+    if (nativeOffset >= 0)
+        nativeOffset = target;
     setg(nullptr, nullptr, nullptr);
     return target < 0 ? failed : pos_type(off_type(target));
 }

@@ -23,8 +23,9 @@ public:
     LocalReadBuffer(const LocalReadBuffer&) = delete;
     LocalReadBuffer& operator=(const LocalReadBuffer&) = delete;
 
-    // False when the file cannot be opened; failure() says why.
-    bool open(const std::filesystem::path& path);
+    // False when the file cannot be opened; failure() says why. `knownFile`: the caller has
+    // seen that `path` leads to a regular file, which need not be looked at again.
+    bool open(const std::filesystem::path& path, bool knownFile = false);
     void close();
 
     // The open file's size and last-write time; false for an object whose data is a stream
@@ -49,7 +50,8 @@ private:
 
     // The system's calls, one file per platform. Each returns false (or -1) on failure with
     // the system's error still to be read by lastSystemError().
-    bool openNative(const std::filesystem::path& path);
+    // Sets mayWaitForData and isRegularFile.
+    bool openNative(const std::filesystem::path& path, bool knownFile);
     NativeRead readNative(char* into, std::size_t size, std::size_t& count);
     std::int64_t seekNative(std::int64_t offset, Origin origin);
     bool stateNative(FileState& current) const;
@@ -62,6 +64,10 @@ private:
     bool isOpen = false;
     // A FIFO, a device or a socket, whose read may wait for data as long as its writer likes.
     bool mayWaitForData = false;
+    // A regular file, whose position the buffer follows itself (-1: the system is asked), so
+    // that the channel's look at the size of its source costs no calls of its own.
+    bool isRegularFile = false;
+    std::int64_t nativeOffset = -1;
     std::vector<char> buffer;
     bool hasFailure = false;
     SystemError firstFailure;

@@ -10,7 +10,7 @@
 
 namespace OstrelClient {
 
-bool LocalReadBuffer::openNative(const std::filesystem::path& path)
+bool LocalReadBuffer::openNative(const std::filesystem::path& path, bool knownFile)
 {
     int descriptor = -1;
     do
@@ -20,7 +20,9 @@ bool LocalReadBuffer::openNative(const std::filesystem::path& path)
     if (descriptor < 0)
         return false;
     struct stat status;
-    mayWaitForData = ::fstat(descriptor, &status) == 0 && !S_ISREG(status.st_mode);
+    const bool looked = !knownFile && ::fstat(descriptor, &status) == 0;
+    isRegularFile = knownFile || (looked && S_ISREG(status.st_mode));
+    mayWaitForData = looked && !S_ISREG(status.st_mode);
     return true;
 }
 

@@ -18,8 +18,10 @@ constexpr std::size_t kLargestRead = 1u << 30;
 
 } // namespace
 
-bool LocalReadBuffer::openNative(const std::filesystem::path& path)
+bool LocalReadBuffer::openNative(const std::filesystem::path& path, bool knownFile)
 {
+    // A pipe has no position to follow: only what the caller has seen to be a file.
+    isRegularFile = knownFile;
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     handle = reinterpret_cast<std::intptr_t>(file);

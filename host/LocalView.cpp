@@ -95,6 +95,13 @@ Kelm::URI HeldFile::location() const
     return reachedLocation;
 }
 
+bool HeldFile::lookedState(FileState& state) const
+{
+    if (stateSeen)
+        state = seenState;
+    return stateSeen;
+}
+
 bool HeldFolder::takesAsOne(const std::string& earlier, const std::string& later) const
 {
     ObjectView reached = look(later);

@@ -1,6 +1,7 @@
 #ifndef OSTREL_HOST_LOCALVIEW_H
 #define OSTREL_HOST_LOCALVIEW_H
 
+#include "host/FileState.h"
 #include "host/LocalLinks.h"
 
 #include <OstrelLAN/OstrelException.h>
@@ -157,9 +158,14 @@ public:
     const ObjectView& view() const { return found; }
     std::filesystem::path path() const;
     Kelm::URI location() const;
+    // The size and last-write time of the file reached, as the look saw them, in `state`;
+    // false where the look does not tell them (Windows), or reached no file.
+    bool lookedState(FileState& state) const;
 
 private:
     ObjectView found;
+    bool stateSeen = false;
+    FileState seenState;
     std::filesystem::path reached;
     Kelm::URI reachedLocation;
     // POSIX: the descriptor through which the file is reached.

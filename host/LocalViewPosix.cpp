@@ -1,6 +1,7 @@
 #include "host/LocalView.h"
 
 #include "host/ErrorReport.h"
+#include "host/FileStatePosix.h"
 #include "host/LocalFiles.h"
 #include "host/LocalPath.h"
 #include "host/LocalViewNames.h"
@@ -312,6 +313,8 @@ HeldFile::HeldFile(const HeldFolder& folder, const std::string& name, const Show
         descriptor = object.release();
     }
     found.kind = kindOf(status.st_mode);
+    stateSeen = found.kind == ObjectKind::File;
+    seenState = fileStateOf(status);
     reached = std::filesystem::path(heldName(descriptor));
     reachedLocation = Kelm::URI("file://" + heldName(descriptor));
     registerShownName(descriptor, shown);

@@ -191,14 +191,18 @@ std::string lastName(const Kelm::URI& location)
     return Kelm::URI::Decode(slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
+std::string childText(std::string folderText, const std::string& name)
+{
+    if (folderText.empty())
+        folderText = "./";
+    else if (folderText.back() != '/')
+        folderText += '/';
+    return folderText + Kelm::URI::EncodePathSegment(name);
+}
+
 Kelm::URI childLocation(const Kelm::URI& folder, const std::string& name)
 {
-    std::string text = folder.ToString(false);
-    if (text.empty())
-        text = "./";
-    else if (text.back() != '/')
-        text += '/';
-    return Kelm::URI(text + Kelm::URI::EncodePathSegment(name));
+    return Kelm::URI(childText(folder.ToString(false), name));
 }
 
 std::string siblingText(const std::string& shownLocation, const std::string& name)

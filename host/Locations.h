@@ -34,6 +34,8 @@ std::string lastName(const Kelm::URI& location);
 
 // The location of the object `name` (raw, not encoded) inside `folder`.
 Kelm::URI childLocation(const Kelm::URI& folder, const std::string& name);
+// The same for a location's text as it is shown.
+std::string childText(std::string folderText, const std::string& name);
 
 // The location of the object `name` (raw, not encoded) in the folder that holds `location`:
 // its last name replaced, "a/b.txt" and "x" giving "a/NAME" and "NAME".

@@ -1,6 +1,23 @@
 #include "host/OperationListener.h"
 
+#include <thread>
+
 namespace OstrelClient {
+
+namespace {
+
+// About as long as a sleeping thread takes to be woken, and as the channel's own waiters
+// watch before they sleep.
+constexpr std::chrono::microseconds kWatch{50};
+
+// On one processor the watch would only keep the worker from answering.
+bool watchingIsWorthwhile()
+{
+    static const bool worthwhile = std::thread::hardware_concurrency() > 1;
+    return worthwhile;
+}
+
+} // namespace
 
 void OperationListener::Notify(KelmOstrel::NetChannel*, int event)
 {
@@ -10,7 +27,7 @@ void OperationListener::Notify(KelmOstrel::NetChannel*, int event)
         // Signalled with the mutex held, so the main thread cannot see the end and move on
         // while this call still touches the listener.
         std::lock_guard<std::mutex> lock(mutex);
-        ended = true;
+        outcome.store(event == KelmOstrel::ChannelEventSucceeded ? Outcome::Succeeded : Outcome::Failed);
         endedCondition.notify_all();
     }
 }
@@ -19,13 +36,26 @@ void OperationListener::reset()
 {
     progressCount.store(0);
     std::lock_guard<std::mutex> lock(mutex);
-    ended = false;
+    outcome.store(Outcome::Running);
+    watched = false;
 }
 
 bool OperationListener::waitForEnd(std::chrono::milliseconds timeout)
 {
+    if (!watched && watchingIsWorthwhile()) {
+        watched = true;
+        const auto until = std::chrono::steady_clock::now() + kWatch;
+        do {
+            for (int look = 0; look < 64; ++look)
+                if (outcome.load() != Outcome::Running) {
+                    // Past the end of Notify, which still holds the mutex when the end shows.
+                    std::lock_guard<std::mutex> lock(mutex);
+                    return true;
+                }
+        } while (std::chrono::steady_clock::now() < until);
+    }
     std::unique_lock<std::mutex> lock(mutex);
-    return endedCondition.wait_for(lock, timeout, [this] { return ended; });
+    return endedCondition.wait_for(lock, timeout, [this] { return outcome.load() != Outcome::Running; });
 }
 
 } // namespace OstrelClient

@@ -19,15 +19,22 @@ public:
 
     // Before each request.
     void reset();
-    // Whether the request has ended, waiting at most `timeout` for it.
+    // Whether the request has ended, waiting at most `timeout` for it. Most requests of a
+    // walk end within microseconds, sooner than a sleeping thread is woken: the first wait
+    // after reset() watches for the end for a moment before it sleeps.
     bool waitForEnd(std::chrono::milliseconds timeout);
+    // Whether the request that ended succeeded (ChannelEventSucceeded): it stored no error.
+    bool succeeded() const { return outcome.load() == Outcome::Succeeded; }
     unsigned long progressNotifications() const { return progressCount.load(); }
 
 private:
+    enum class Outcome { Running, Succeeded, Failed };
+
     std::atomic<unsigned long> progressCount{0};
+    std::atomic<Outcome> outcome{Outcome::Running};
+    bool watched = false;
     std::mutex mutex;
     std::condition_variable endedCondition;
-    bool ended = false;
 };
 
 } // namespace OstrelClient

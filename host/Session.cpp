@@ -20,7 +20,8 @@ constexpr std::chrono::milliseconds kTick{100};
 Session::Session(const ChannelModule& module, ProgressSettings progress) : Session(module.createChannel(), progress) {}
 
 Session::Session(std::unique_ptr<KelmOstrel::NetChannel> channel, ProgressSettings progress)
-    : progress(progress), channelObject(std::move(channel))
+    : progress(progress), showsProgress(!progress.quiet && (progress.forced || isTerminal(StandardStream::Error))),
+      channelObject(std::move(channel))
 {
 }
 
@@ -76,7 +77,7 @@ void Session::runObserved(const std::string& label, ProgressUnits units,
     listener.reset();
     submit(&listener);
 
-    bool enabled = !progress.quiet && (progress.forced || isTerminal(StandardStream::Error));
+    const bool enabled = showsProgress;
     ProgressMeter meter(std::cerr, enabled, progress.forced, enabled ? terminalColumns() : 80, label, units);
     bool abortRequested = false;
     unsigned long seen = 0;
@@ -92,7 +93,8 @@ void Session::runObserved(const std::string& label, ProgressUnits units,
             abortRequested = true;
         }
         unsigned long notifications = listener.progressNotifications();
-        if (ended || notifications != seen) {
+        // Without a meter the figures are not shown: the worker is not asked for them.
+        if (enabled && (ended || notifications != seen)) {
             channelObject->GetProgress(done, total);
             seen = notifications;
         }
@@ -101,6 +103,8 @@ void Session::runObserved(const std::string& label, ProgressUnits units,
             break;
     }
     meter.finish(ProgressMeter::Clock::now());
+    if (listener.succeeded())
+        return;
     try {
         channelObject->ThrowLastError();
     } catch (const KelmOstrel::OstrelException& error) {

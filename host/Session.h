@@ -61,6 +61,8 @@ public:
 
 private:
     ProgressSettings progress;
+    // Whether the progress line is drawn: standard error stays a terminal or not.
+    bool showsProgress;
     // Declared before the channel so that it outlives the channel's last notification.
     OperationListener listener;
     std::unique_ptr<KelmOstrel::NetChannel> channelObject;

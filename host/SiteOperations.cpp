@@ -61,9 +61,14 @@ KelmOstrel::OstrelException sourceChanged(const std::string& shownSource)
 // takes two requests), else by the channel.
 class SourceWatch {
 public:
-    SourceWatch(Session& session, const Kelm::URI& location)
+    SourceWatch(Session& session, const Kelm::URI& location, const AlreadySeen& seen)
         : session(session), location(location), local(siteLocalPath(session, location))
     {
+        // A walk's look at the file is the start: taken by the same means, a moment earlier.
+        if (!local.empty() && seen.sourceStateKnown) {
+            start = seen.sourceState;
+            return;
+        }
         if (local.empty() || !localFileState(local, start)) {
             local.clear();
             start = channelState();
@@ -230,15 +235,15 @@ void removeSiteLink(Session& session, const Kelm::URI& location, const LocalLink
 }
 
 void getFile(Session& session, const Kelm::URI& source, const std::filesystem::path& destination,
-             const TransferNames& names)
+             const TransferNames& names, const AlreadySeen& seen)
 {
     // From the partial file's creation to its rename, an interruption becomes an abort,
     // whose way out removes the partial file; outside the transfer it would end the process at once.
     Interruption::AbortableScope abortable;
-    LocalOutput output(destination, names.destination);
+    LocalOutput output(destination, names.destination, seen.destinationMissing);
     Interruption::EndNotice notice(output.shownWrittenFile() + " may be left incomplete");
     try {
-        getToStream(session, source, output.stream(), names);
+        getToStream(session, source, output.stream(), names, seen);
     } catch (const OstrelException& error) {
         // The channel can only say that the stream failed; the local file knows why.
         if (error.category == KelmOstrel::STREAM_ERROR && output.writeFailed())
@@ -250,12 +255,14 @@ void getFile(Session& session, const Kelm::URI& source, const std::filesystem::p
     reportLateInterruption(shownLocal(destination, names.destination));
 }
 
-void getToStream(Session& session, const Kelm::URI& source, std::ostream& destination, const TransferNames& names)
+void getToStream(Session& session, const Kelm::URI& source, std::ostream& destination, const TransferNames& names,
+                 const AlreadySeen& seen)
 {
     const std::string shownSource = shownSite(session, source, names.source);
     try {
-        refuseSpecialSource(session, source, shownSource);
-        SourceWatch watch(session, source);
+        if (!seen.sourceIsFile)
+            refuseSpecialSource(session, source, shownSource);
+        SourceWatch watch(session, source, seen);
         session.runObserved(names.label, ProgressUnits::Bytes, [&](NetChannelListener* listener) {
             session.channel().GetData(source, destination, listener, true);
         });
@@ -279,18 +286,19 @@ void runPut(Session& session, std::istream& source, const Kelm::URI& partial, co
 } // namespace
 
 void putFile(Session& session, const std::filesystem::path& source, const Kelm::URI& destination, bool exclusive,
-             const TransferNames& names)
+             const TransferNames& names, const AlreadySeen& seen)
 {
     const std::string shownSource = shownLocal(source, names.source);
-    std::filesystem::path target = siteLocalPath(session, destination);
+    // Nothing at the destination cannot be the source.
+    std::filesystem::path target = seen.destinationMissing ? std::filesystem::path() : siteLocalPath(session, destination);
     if (!target.empty() && sameLocalObject(source, target))
         throw clientError(KelmOstrel::INVALID_ARGUMENT, "cannot send " + shownSource + " onto itself: "
                                                             + shownSite(session, destination, names.destination));
     Interruption::AbortableScope abortable;
-    LocalInput input(source, names.source);
-    FileState before;
-    const bool comparable = input.state(before);
-    SiteReplacement replacement(session, destination, exclusive, names);
+    LocalInput input(source, names.source, seen.sourceIsFile);
+    FileState before = seen.sourceState;
+    const bool comparable = seen.sourceStateKnown || input.state(before);
+    SiteReplacement replacement(session, destination, exclusive, names, seen);
     stopIfInterrupted();
     try {
         replacement.write(true, [&](const Kelm::URI& partial) { runPut(session, input.stream(), partial, names.label); });
@@ -307,7 +315,7 @@ void putFromStream(Session& session, std::istream& source, const Kelm::URI& dest
                    const TransferNames& names)
 {
     Interruption::AbortableScope abortable;
-    SiteReplacement replacement(session, destination, exclusive, names);
+    SiteReplacement replacement(session, destination, exclusive, names, AlreadySeen());
     stopIfInterrupted();
     try {
         replacement.write(true, [&](const Kelm::URI& partial) { runPut(session, source, partial, names.label); });
@@ -321,25 +329,28 @@ void putFromStream(Session& session, std::istream& source, const Kelm::URI& dest
     completeReplacement(replacement, false, std::string());
 }
 
-void copyFile(Session& session, const Kelm::URI& from, const Kelm::URI& to, const TransferNames& names)
+void copyFile(Session& session, const Kelm::URI& from, const Kelm::URI& to, const TransferNames& names,
+              const AlreadySeen& seen)
 {
     Kelm::URI absoluteFrom = resolvedOnSite(session, from);
     Kelm::URI absoluteTo = resolvedOnSite(session, to);
     const std::string shownFrom = shownSite(session, from, names.source);
     bool same = absoluteFrom == absoluteTo;
-    if (!same && absoluteFrom.HasScheme("file") && absoluteTo.HasScheme("file"))
+    // Nothing at the destination cannot be the source.
+    if (!same && !seen.destinationMissing && absoluteFrom.HasScheme("file") && absoluteTo.HasScheme("file"))
         same = sameLocalObject(localPath(absoluteFrom.GetLocalPath()), localPath(absoluteTo.GetLocalPath()));
     if (same)
         throw clientError(KelmOstrel::INVALID_ARGUMENT, "cannot copy a file onto itself: " + shownFrom);
     Interruption::AbortableScope abortable;
     std::unique_ptr<SourceWatch> watch;
     try {
-        refuseSpecialSource(session, from, shownFrom);
-        watch.reset(new SourceWatch(session, from));
+        if (!seen.sourceIsFile)
+            refuseSpecialSource(session, from, shownFrom);
+        watch.reset(new SourceWatch(session, from, seen));
     } catch (const OstrelException& error) {
         throw withShownLocation(error, shownLocation(absoluteFrom), shownFrom);
     }
-    SiteReplacement replacement(session, to, false, names);
+    SiteReplacement replacement(session, to, false, names, seen);
     stopIfInterrupted();
     bool sourceHasChanged = false;
     try {

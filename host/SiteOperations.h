@@ -1,6 +1,7 @@
 #ifndef OSTREL_HOST_SITEOPERATIONS_H
 #define OSTREL_HOST_SITEOPERATIONS_H
 
+#include "host/FileState.h"
 #include "host/LocalLinks.h"
 #include "host/LocalView.h"
 
@@ -44,6 +45,23 @@ struct TransferNames {
     std::string destination; // empty: the destination as given
 };
 
+// What a walk has seen already of one file that it copies, so that the step does not look
+// again. The step still checks at its end what others can change meanwhile: the source's
+// size and time, and what has the destination's name when the copy takes it.
+struct AlreadySeen {
+    // The source is a file that the walk holds: no folder, pipe or device, a link only as the
+    // file it leads to, and not the destination (which does not exist, or is in another folder).
+    bool sourceIsFile = false;
+    // Its size and last-write time when the walk looked at it, where the look gave them.
+    bool sourceStateKnown = false;
+    FileState sourceState;
+    // Nothing had the destination's name when the walk looked: the walk made its folder, or
+    // that folder's entries lack the name.
+    bool destinationMissing = false;
+    // The walk made the destination's folder itself: nothing in it is older than the walk.
+    bool inFolderMade = false;
+};
+
 // The copies of one file. Only files are copied: a source that is a pipe, a device or a
 // socket (or leads to one) is refused with NOT_A_FILE, and so is such a destination; only
 // put reads what it is given as a stream, as it reads standard input. A destination appears
@@ -55,22 +73,24 @@ struct TransferNames {
 
 // GetData of one file into a local file.
 void getFile(Session& session, const Kelm::URI& source, const std::filesystem::path& destination,
-             const TransferNames& names);
+             const TransferNames& names, const AlreadySeen& seen = AlreadySeen());
 
 // GetData of one file into a stream of the caller's (standard output): what the stream took
 // stays there, also when the copy fails.
-void getToStream(Session& session, const Kelm::URI& source, std::ostream& destination, const TransferNames& names);
+void getToStream(Session& session, const Kelm::URI& source, std::ostream& destination, const TransferNames& names,
+                 const AlreadySeen& seen = AlreadySeen());
 
 // PutData of one local file. Refuses to send a file onto itself.
 void putFile(Session& session, const std::filesystem::path& source, const Kelm::URI& destination, bool exclusive,
-             const TransferNames& names);
+             const TransferNames& names, const AlreadySeen& seen = AlreadySeen());
 
 // PutData from a stream of the caller's (standard input).
 void putFromStream(Session& session, std::istream& source, const Kelm::URI& destination, bool exclusive,
                    const TransferNames& names);
 
 // RemoteCopy of one file. Refuses to copy a file onto itself.
-void copyFile(Session& session, const Kelm::URI& from, const Kelm::URI& to, const TransferNames& names);
+void copyFile(Session& session, const Kelm::URI& from, const Kelm::URI& to, const TransferNames& names,
+              const AlreadySeen& seen = AlreadySeen());
 
 // The destination of a put or cp of one file, reached through a hold of the folder that
 // holds it (see HeldFolder) for as long as the object lives, as a walk reaches its objects:

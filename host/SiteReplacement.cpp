@@ -87,15 +87,19 @@ bool renamesNothingHere(const OstrelException& error)
 } // namespace
 
 SiteReplacement::SiteReplacement(Session& session, const Kelm::URI& destination, bool exclusive,
-                                 const TransferNames& names)
+                                 const TransferNames& names, const AlreadySeen& seen)
     : session(session), destination(destination), exclusive(exclusive),
       destinationName(names.destination.empty() ? resolvedText(session, destination) : names.destination),
-      progressLabel(names.label)
+      progressLabel(names.label), missingAtStart(seen.destinationMissing), inFolderMade(seen.inFolderMade)
 {
-    // First: the channel under Wine cannot even ask whether a Unix pipe exists.
-    refuseSpecialObject(destination);
-    if (siteObjectExists(session, destination))
-        refuseToReplace(destination);
+    if (!missingAtStart) {
+        // First: the channel under Wine cannot even ask whether a Unix pipe exists.
+        refuseSpecialObject(destination);
+        if (siteObjectExists(session, destination))
+            refuseToReplace(destination);
+        else
+            missingAtStart = true;
+    }
     const std::filesystem::path local = siteLocalPath(session, destination);
     if (!local.empty()) {
         const std::size_t folderUnits = utf16Units(utf8Path(local)) - utf16Units(utf8Path(local.filename()));
@@ -168,7 +172,9 @@ void SiteReplacement::write(bool createsNew, const std::function<void(const Kelm
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         if (attempt > 0)
             partial = siblingLocation(destination, newPartialName());
-        if (!createsNew && siteObjectExists(session, partial))
+        // Its random part keeps anyone from taking the name before the transfer does; a
+        // folder that the walk has just made holds no partial file of an earlier copy either.
+        if (!createsNew && !inFolderMade && siteObjectExists(session, partial))
             continue;
         attempted = true;
         try {
@@ -218,10 +224,34 @@ void SiteReplacement::keep(const OstrelException& error, const std::string& why)
     throw kept;
 }
 
+bool SiteReplacement::renamedWhereMissing()
+{
+    // Before the rename: until then an interruption leaves nothing behind.
+    if (Interruption::requested())
+        abandon(OstrelException(KelmOstrel::ABORTED));
+    try {
+        session.channel().Rename(partial, destination);
+        settled = true;
+        return true;
+    } catch (const OstrelException& error) {
+        // Taken meanwhile: what is there now is looked at and replaced as an existing file.
+        if (error.category == KelmOstrel::ALREADY_EXISTS)
+            return false;
+        if (renamesNothingHere(error)) {
+            writeInPlace();
+            return true;
+        }
+        abandon(withMessage(error, "cannot give the new version the name " + destinationName));
+    }
+}
+
 void SiteReplacement::commit()
 {
     Interruption::EndNotice notice("the new version of " + destinationName + " is at " + shown(partial) + ", and "
                                    + destinationName + " may be missing");
+    // The channel's Rename never replaces: where nothing had the name, it is the whole commit.
+    if (missingAtStart && renamedWhereMissing())
+        return;
     bool exists = false;
     try {
         exists = siteObjectExists(session, destination);

@@ -11,6 +11,7 @@
 namespace OstrelClient {
 
 class Session;
+struct AlreadySeen;
 struct TransferNames;
 
 // A file of the site written whole or not at all, through a partial file beside it. The
@@ -21,7 +22,9 @@ struct TransferNames;
 //
 // The channel's Rename never replaces, so commit() first moves an existing file aside
 // (under a name of the same kind), then renames the new version, then removes the old one:
-// for that moment the name is missing. Should the new version fail to take the name, the old
+// for that moment the name is missing. Where nothing had the name at the start, the new
+// version is renamed at once; the rename fails if something took the name meanwhile, which
+// is then replaced as any existing file is. Should the new version fail to take the name, the old
 // one comes back; should someone else take the name in that moment, the new version stays in
 // the partial file and the failure says where. Ctrl-C meanwhile waits for the end of it; a
 // second one ends the program at once, saying where the new version is. A site that renames
@@ -34,8 +37,10 @@ public:
     // that this process may not write, and a link that this system follows when removing
     // it. A link is replaced itself, never what it leads to, and another (hard) link of the
     // file keeps the old version. Messages name the destination and show progress as
-    // `names` says (see TransferNames).
-    SiteReplacement(Session& session, const Kelm::URI& destination, bool exclusive, const TransferNames& names);
+    // `names` says (see TransferNames). Where a walk has seen that nothing has the name
+    // (`seen`), it is not looked at again until the commit.
+    SiteReplacement(Session& session, const Kelm::URI& destination, bool exclusive, const TransferNames& names,
+                    const AlreadySeen& seen);
     // Removes the partial file, when it is neither named nor kept, on a way out that did not
     // go through abandon() (the results are ignored: nothing to report them to).
     ~SiteReplacement();
@@ -70,6 +75,7 @@ private:
     KelmOstrel::OstrelException inUserTerms(const KelmOstrel::OstrelException& error) const;
     [[noreturn]] void keep(const KelmOstrel::OstrelException& error, const std::string& why);
     void writeInPlace();
+    bool renamedWhereMissing();
 
     Session& session;
     Kelm::URI destination;
@@ -78,6 +84,11 @@ private:
     std::string progressLabel;
     std::size_t nameUnitLimit = 255;
     Kelm::URI partial;
+    // Nothing had the destination's name at the start.
+    bool missingAtStart = false;
+    // The destination's folder is new, made by the walk: no partial file's name in it can be
+    // taken already.
+    bool inFolderMade = false;
     bool attempted = false; // a transfer may have created the partial file
     bool settled = false;   // the partial file was given its name, kept, or dealt with by abandon()
 };

@@ -151,7 +151,7 @@ ShownName childShown(const ShownName& folder, const std::string& name)
     ShownName shown;
     shown.path = utf8Path(localPath(folder.path) / localPath(name));
     if (!folder.uri.empty())
-        shown.uri = childLocation(Kelm::URI(folder.uri), name).ToString(false);
+        shown.uri = childText(folder.uri, name);
     return shown;
 }
 
@@ -283,10 +283,12 @@ std::string takenFor(const Destination& destination, const std::string& name)
     return std::string();
 }
 
-// Whether the copy of `name` may go into the destination; a note says why not.
-bool mayWrite(Walk& walk, const Destination& destination, const std::string& name, const ShownName& source)
+// Whether the copy of `name` may go into the destination, with what is there in `there`;
+// a note says why not.
+bool mayWrite(Walk& walk, const Destination& destination, const std::string& name, const ShownName& source,
+              ObjectView& there)
 {
-    ObjectView there = atDestination(destination, name);
+    there = atDestination(destination, name);
     if (there.link.isLink) {
         skipped(walk.warnings, source, kLinkAtDestination);
         return false;
@@ -346,8 +348,19 @@ struct CopyKind {
     bool sourceOnSite;
     bool destinationOnSite;
     void (*copyFile)(Walk& walk, const HeldFile& source, const HeldFolder& destination, const std::string& name,
-                     const std::string& label);
+                     const std::string& label, const AlreadySeen& seen);
 };
+
+// What the walk has seen of a file's copy, which the step then does not look at again.
+AlreadySeen seenByWalk(const HeldFile& source, const Destination& destination, const ObjectView& there)
+{
+    AlreadySeen seen;
+    seen.sourceIsFile = source.view().kind == ObjectKind::File;
+    seen.sourceStateKnown = seen.sourceIsFile && source.lookedState(seen.sourceState);
+    seen.destinationMissing = there.kind == ObjectKind::Missing && !there.link.isLink;
+    seen.inFolderMade = destination.made;
+    return seen;
+}
 
 void copyContents(Walk& walk, const CopyKind& kind, const HeldFolder& source, Destination& destination,
                   const std::string& label)
@@ -363,7 +376,8 @@ void copyContents(Walk& walk, const CopyKind& kind, const HeldFolder& source, De
             skipped(walk.warnings, shown, object.reasonToSkip);
             continue;
         }
-        if (!mayWrite(walk, destination, entry.name, shown))
+        ObjectView there;
+        if (!mayWrite(walk, destination, entry.name, shown, there))
             continue;
         if (object.folder) {
             ObjectView found;
@@ -376,28 +390,29 @@ void copyContents(Walk& walk, const CopyKind& kind, const HeldFolder& source, De
             }
             copyContents(walk, kind, *object.folder, child, joined(label, entry.name));
         } else {
-            kind.copyFile(walk, *object.file, *destination.folder, entry.name, joined(label, entry.name));
+            kind.copyFile(walk, *object.file, *destination.folder, entry.name, joined(label, entry.name),
+                          seenByWalk(*object.file, destination, there));
         }
         destination.written.emplace(nameFoldKey(entry.name), entry.name);
     }
 }
 
 void getOneFile(Walk& walk, const HeldFile& source, const HeldFolder& destination, const std::string& name,
-                const std::string& label)
+                const std::string& label, const AlreadySeen& seen)
 {
-    getFile(walk.session, source.location(), destination.pathOf(name), label);
+    getFile(walk.session, source.location(), destination.pathOf(name), label, seen);
 }
 
 void putOneFile(Walk& walk, const HeldFile& source, const HeldFolder& destination, const std::string& name,
-                const std::string& label)
+                const std::string& label, const AlreadySeen& seen)
 {
-    putFile(walk.session, source.path(), destination.locationOf(name), walk.exclusive, label);
+    putFile(walk.session, source.path(), destination.locationOf(name), walk.exclusive, label, seen);
 }
 
 void copyOneFile(Walk& walk, const HeldFile& source, const HeldFolder& destination, const std::string& name,
-                 const std::string& label)
+                 const std::string& label, const AlreadySeen& seen)
 {
-    copyFile(walk.session, source.location(), destination.locationOf(name), label);
+    copyFile(walk.session, source.location(), destination.locationOf(name), label, seen);
 }
 
 // A copy whose destination took names as one is incomplete, whatever else it copied.

@@ -16,6 +16,7 @@
 #include "host/Session.h"
 #include "host/ShellWords.h"
 #include "host/SiteOperations.h"
+#include "host/SortedListing.h"
 #include "host/SystemError.h"
 #include "host/TimeFormat.h"
 #include "host/TransferOutcome.h"
@@ -141,6 +142,35 @@ TEST(ClientErrorLine, CredentialsGoFromEveryUriOfATextAndNothingElseChanges)
     };
     for (const auto& c : cases)
         EXPECT_EQ(withoutCredentials(c.text), c.shown) << c.text;
+}
+
+TEST(ClientSortedListing, OrdersTheEntriesByTheirDecodedNamesByteByByte)
+{
+    const std::vector<std::vector<std::string>> folders = {
+        {},
+        {"only"},
+        // Names that share a long start, are the start of one another, or differ past it.
+        {"entry-0000010", "entry-0000002", "entry-00000100", "entry-0000001", "entry-000000", "entry-0000001x"},
+        // Escapes order as the bytes they stand for: " " before "!", "\xff" after "z".
+        {"a!b", "a b", "a%b", "z", "\xff", "\xc3\xa9", "A", "%41", "abcdefghij", "abcdefgh", "abcdefghi\x01"},
+        {"same", "same", "sam", "samf"},
+    };
+    for (const std::vector<std::string>& names : folders) {
+        KelmOstrel::DirListing listing;
+        for (const std::string& name : names) {
+            listing.emplace_back();
+            listing.back().name = Kelm::URI::EncodePathSegment(name);
+            listing.back().size = static_cast<std::int64_t>(name.size());
+        }
+        const SortedListing sorted(listing);
+        std::vector<std::string> expected = names;
+        std::sort(expected.begin(), expected.end());
+        ASSERT_EQ(sorted.size(), names.size());
+        for (std::size_t at = 0; at < sorted.size(); ++at) {
+            EXPECT_EQ(std::string(sorted.name(at)), expected[at]) << at;
+            EXPECT_EQ(sorted.entry(at).size, static_cast<std::int64_t>(expected[at].size())) << at;
+        }
+    }
 }
 
 TEST(ClientTimeFormat, WindowsFileTimesReadAsIso8601Utc)
@@ -716,23 +746,36 @@ TEST(ClientLocalReadBuffer, AFileThatCannotBeOpenedSaysWhyInThePlatformsTerms)
     EXPECT_FALSE(buffer.failure().text.empty());
 }
 
+// Also where the caller has seen that the file is one, and the buffer follows its position
+// without asking the system.
 TEST(ClientLocalReadBuffer, ReadsTheFileAndTellsItsPositionAndSize)
 {
     TempFolder folder;
     const std::string content = seededBytes(200 * 1024 + 17);
     folder.writeFile("f.bin", content);
-    LocalReadBuffer buffer;
-    ASSERT_TRUE(buffer.open(folder.path("f.bin")));
-    std::istream in(&buffer);
-    EXPECT_EQ(static_cast<std::streamoff>(in.tellg()), 0);
-    in.seekg(0, std::ios::end);
-    EXPECT_EQ(static_cast<std::streamoff>(in.tellg()), static_cast<std::streamoff>(content.size()));
-    in.seekg(0);
-    std::string back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(back, content);
-    in.clear();
-    EXPECT_EQ(static_cast<std::streamoff>(in.tellg()), static_cast<std::streamoff>(content.size()));
-    EXPECT_FALSE(buffer.failed());
+    for (bool knownFile : {false, true}) {
+        LocalReadBuffer buffer;
+        ASSERT_TRUE(buffer.open(folder.path("f.bin"), knownFile));
+        std::istream in(&buffer);
+        EXPECT_EQ(static_cast<std::streamoff>(in.tellg()), 0) << knownFile;
+        in.seekg(0, std::ios::end);
+        EXPECT_EQ(static_cast<std::streamoff>(in.tellg()), static_cast<std::streamoff>(content.size())) << knownFile;
+        in.seekg(0);
+        std::string first(70000, '\0');
+        in.read(&first[0], static_cast<std::streamsize>(first.size()));
+        EXPECT_EQ(first, content.substr(0, first.size())) << knownFile;
+        EXPECT_EQ(static_cast<std::streamoff>(in.tellg()), 70000) << knownFile;
+        in.seekg(100, std::ios::cur);
+        EXPECT_EQ(static_cast<std::streamoff>(in.tellg()), 70100) << knownFile;
+        std::string back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(back, content.substr(70100)) << knownFile;
+        in.clear();
+        EXPECT_EQ(static_cast<std::streamoff>(in.tellg()), static_cast<std::streamoff>(content.size())) << knownFile;
+        in.seekg(-17, std::ios::end);
+        back.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(back, content.substr(content.size() - 17)) << knownFile;
+        EXPECT_FALSE(buffer.failed()) << knownFile;
+    }
 }
 
 #if !defined(_WIN32)
@@ -1213,6 +1256,132 @@ TEST_F(ClientFileSteps, APartialNameFoundTakenIsNeverWrittenThroughOrOver)
     EXPECT_EQ(folder.readFile("outside.txt"), "outside");
     EXPECT_TRUE(folder.exists(planted));
     EXPECT_TRUE(folder.readFile(planted) != content);
+}
+
+// What a walk has seen of a new file's copy: its source is a file of this size and time,
+// and nothing has the destination's name in a folder that the walk has just made.
+AlreadySeen seenByAWalk()
+{
+    AlreadySeen seen;
+    seen.sourceIsFile = true;
+    seen.destinationMissing = true;
+    seen.inFolderMade = true;
+    return seen;
+}
+
+// Where nothing had the destination's name, the new version is renamed at once; a name that
+// someone takes meanwhile is looked at then as any existing file is, whether the step looked
+// at the start itself or a walk had seen the name free.
+TEST_F(ClientFileSteps, ANameTakenWhileTheNewVersionIsWrittenIsLookedAtAsAnExistingFile)
+{
+    const struct {
+        const char* intruder;
+        bool exclusive;
+        std::function<void(const std::filesystem::path&)> plant;
+        const char* expected; // after "ostrel: ", with DEST for the destination
+    } intruders[] = {
+        {"a file", false, [](const std::filesystem::path& at) { std::ofstream(at, std::ios::binary) << "theirs"; },
+         nullptr},
+        {"a read-only file", false,
+         [](const std::filesystem::path& at) {
+             std::ofstream(at, std::ios::binary) << "theirs";
+             OstrelTest::setReadOnly(at, true);
+         },
+         "PERMISSION_DENIED: not replacing DEST: it is read-only"},
+        {"a folder", false, [](const std::filesystem::path& at) { std::filesystem::create_directory(at); },
+         "NOT_A_FILE: not replacing DEST: it is a folder"},
+        {"a file, for an exclusive put", true,
+         [](const std::filesystem::path& at) { std::ofstream(at, std::ios::binary) << "theirs"; },
+         "ALREADY_EXISTS: DEST exists already"},
+    };
+    for (bool byAWalk : {false, true}) {
+        const AlreadySeen seen = byAWalk ? seenByAWalk() : AlreadySeen();
+        for (Step step : {Step::Put, Step::Copy}) {
+            for (const auto& intruder : intruders) {
+                if (intruder.exclusive && step != Step::Put)
+                    continue;
+                const std::string what = std::string(stepName(step)) + (byAWalk ? " in a walk" : "") + " meeting "
+                    + intruder.intruder;
+                std::error_code ignored;
+                OstrelTest::setReadOnly(folder.path("dest.bin"), false);
+                std::filesystem::remove_all(folder.path("dest.bin"), ignored);
+                channel->onProgress = [&](int notification) {
+                    if (notification == 1)
+                        intruder.plant(folder.path("dest.bin"));
+                };
+                std::string line = "succeeded";
+                try {
+                    if (step == Step::Put)
+                        putFile(*session, folder.path("src.bin"), Kelm::URI("dest.bin"), intruder.exclusive,
+                                TransferNames("dest.bin"), seen);
+                    else
+                        copyFile(*session, Kelm::URI("src.bin"), Kelm::URI("dest.bin"), TransferNames("dest.bin"),
+                                 seen);
+                } catch (const OstrelException& error) {
+                    line = errorLine(error);
+                }
+                channel->onProgress = nullptr;
+                if (!intruder.expected) {
+                    EXPECT_EQ(line, "succeeded") << what;
+                    EXPECT_TRUE(folder.readFile("dest.bin") == content) << what;
+                } else {
+                    std::string expected = std::string("ostrel: ") + intruder.expected;
+                    expected.replace(expected.find("DEST"), 4, shown("dest.bin"));
+                    EXPECT_EQ(line, expected) << what;
+                    if (std::filesystem::is_regular_file(folder.path("dest.bin"))) {
+                        EXPECT_EQ(folder.readFile("dest.bin"), "theirs") << what;
+                    }
+                }
+                EXPECT_EQ(partials(), std::vector<std::string>()) << what;
+            }
+        }
+    }
+    OstrelTest::setReadOnly(folder.path("dest.bin"), false);
+}
+
+// The requests of one file's copy: the transfer and the rename where nothing has the name
+// (the looks at the destination and the source are the client's own system calls); the
+// old version's move aside and removal besides where a file is replaced.
+TEST_F(ClientFileSteps, ACopyAsksTheChannelForTheTransferAndTheRenamesOnly)
+{
+    // The working directory is asked once a connection, not once a file.
+    session->workingDirectory();
+    std::vector<std::string> asked;
+    channel->before = [&](const std::string& operation, const Kelm::URI&) { asked.push_back(operation); };
+    const struct {
+        Step step;
+        bool replaces;
+        bool byAWalk;
+        std::vector<std::string> requests;
+    } cases[] = {
+        {Step::Put, false, false, {"PutData", "Rename"}},
+        {Step::Put, false, true, {"PutData", "Rename"}},
+        {Step::Copy, false, false, {"RemoteCopy", "Rename"}},
+        {Step::Copy, false, true, {"RemoteCopy", "Rename"}},
+        {Step::Get, false, true, {"GetData"}},
+        {Step::Put, true, false, {"PutData", "Rename", "Rename", "RemoveFile"}},
+        {Step::Copy, true, false, {"RemoteCopy", "Rename", "Rename", "RemoveFile"}},
+        {Step::Get, true, false, {"GetData"}},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(stepName(c.step)) + (c.replaces ? " replacing" : " new")
+            + (c.byAWalk ? " in a walk" : "");
+        std::error_code ignored;
+        std::filesystem::remove(folder.path("dest.bin"), ignored);
+        if (c.replaces)
+            folder.writeFile("dest.bin", kOld);
+        asked.clear();
+        const AlreadySeen seen = c.byAWalk ? seenByAWalk() : AlreadySeen();
+        if (c.step == Step::Put)
+            putFile(*session, folder.path("src.bin"), Kelm::URI("dest.bin"), false, TransferNames("dest.bin"), seen);
+        else if (c.step == Step::Copy)
+            copyFile(*session, Kelm::URI("src.bin"), Kelm::URI("dest.bin"), TransferNames("dest.bin"), seen);
+        else
+            getFile(*session, Kelm::URI("src.bin"), folder.path("dest.bin"), TransferNames("dest.bin"), seen);
+        EXPECT_EQ(asked, c.requests) << what;
+        EXPECT_TRUE(folder.readFile("dest.bin") == content) << what;
+        EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"dest.bin", "src.bin"})) << what;
+    }
 }
 
 #if !defined(_WIN32)
