@@ -1383,10 +1383,10 @@ class PlantedNamesTest(FolderTest):
                 self.assertSafe(result.stderr, allowed="\r\n")
         self.assertEqual(tree(self.path("put back")), tree(self.path(folder)))
 
-    def test_walks_refuse_a_folder_that_lists_two_names_as_one(self):
-        # The Linux layer reads the bytes ED B2 80 as the escape of the byte 80; Wine shows
-        # both bytes that are not text as U+FFFD. Each walk reached one file twice and the
-        # other never: get -r and cp -r exit 0 without the planter's file.
+    def test_walks_never_take_two_names_for_one(self):
+        # Wine shows both bytes that are not text as U+FFFD, so its listing gives one name for
+        # two files: the walk refuses that folder. The Linux layer reads the bytes ED B2 80 and
+        # the lone byte 80 as two names, so there both files are walked, each once.
         twins = [b"n\x80n", b"n\x81n"] if on_windows() else [b"\x80", b"\xed\xb2\x80"]
         for name in twins:
             write(os.path.join(os.fsencode(self.path("twins")), name), name)
@@ -1395,11 +1395,19 @@ class PlantedNamesTest(FolderTest):
                      ["rm", "-r", "twins"]):
             with self.subTest(args=args):
                 result = self.ostrel(*args)
-                self.assertSafeFailure(result, "INVALID_PATH")
-                self.assertIn(b"twice: two names that this system cannot tell apart", result.stderr)
-                self.assertEqual(tree(self.path("twins")), before)
-        self.assertEqual(os.listdir(self.path("got")), [])
-        self.assertEqual(os.listdir(self.path("copy")), [])
+                if on_windows():
+                    self.assertSafeFailure(result, "INVALID_PATH")
+                    self.assertIn(b"twice: two names that this system cannot tell apart", result.stderr)
+                    self.assertEqual(tree(self.path("twins")), before)
+                    continue
+                self.assertEqual(result.returncode, 0, result.stderr)
+                if args[0] != "rm":
+                    self.assertEqual(tree(self.path(os.path.basename(args[-1]))), before)
+        if on_windows():
+            self.assertEqual(os.listdir(self.path("got")), [])
+            self.assertEqual(os.listdir(self.path("copy")), [])
+        else:
+            self.assertFalse(os.path.lexists(self.path("twins")))
 
     @linux_only("Wine cannot look at a Unix pipe (code 87), so the walk stops there instead")
     def test_a_walks_note_of_a_planted_pipe_stays_one_safe_line(self):
