@@ -9,7 +9,6 @@
 #include <OstrelLAN/OstrelException.h>
 #include <OstrelLAN/PropertyList.h>
 #include <Kelm/TimeStamp.h>
-#include <Kelm/Transcoder.h>
 #include <Kelm/URI.h>
 
 #include <cstdint>
