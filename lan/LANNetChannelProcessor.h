@@ -70,8 +70,6 @@ private:
     // The worker's own reads need no lock: nobody else writes it.
     Kelm::URI workingDirectory;
     std::mutex workingDirectoryMutex;
-
-    // ---- File operations' private helpers (declared by the file operations' code) ----
 };
 
 } // namespace KelmOstrel
