@@ -74,19 +74,21 @@ void checkResolution(const std::string& text)
 {
     Kelm::URI location{Kelm::URI::StringProxy(text)};
     try {
-        const std::wstring path = site->processor->resolveLocalPath(location);
+        const KelmOstrel::ResolvedLocation resolved = site->processor->resolveLocalPath(location);
+        const Kelm::URI& absolute = resolved.uri;
+        const std::wstring& path = resolved.path;
         require(path.find(L'\0') == std::wstring::npos, "a resolved path holds no NUL", printable(text));
         require(path.size() <= kMaximumLocalPathUnits, "a resolved path has at most 259 units",
                 printable(text) + " gave " + std::to_string(path.size()) + " units");
-        require(location.IsAbsolute(), "the location is absolute once resolved", printable(text));
-        require(location.HasScheme("file") || location.HasScheme("unknown"),
-                "a resolved location names a file: (or unknown:) URI", printable(location.ToString(false)));
-        require(!location.HasQuery() || location.GetQuery(true).empty(), "a resolved location has no query",
+        require(absolute.IsAbsolute(), "the location is absolute once resolved", printable(text));
+        require(absolute.HasScheme("file") || absolute.HasScheme("unknown"),
+                "a resolved location names a file: (or unknown:) URI", printable(absolute.ToString(false)));
+        require(!absolute.HasQuery() || absolute.GetQuery(true).empty(), "a resolved location has no query",
                 printable(text));
-        require(location.GetFragment().empty(), "a resolved location has no fragment", printable(text));
+        require(absolute.GetFragment().empty(), "a resolved location has no fragment", printable(text));
         // Anything else would be taken relative to the process's current folder.
-        require(location.HasAuthority() || (!location.GetPath().empty() && location.GetPath()[0] == '/'),
-                "a resolved location has an absolute path", printable(location.ToString(false)));
+        require(absolute.HasAuthority() || (!absolute.GetPath().empty() && absolute.GetPath()[0] == '/'),
+                "a resolved location has an absolute path", printable(absolute.ToString(false)));
     } catch (const OstrelException& error) {
         require(error.category == KelmOstrel::INVALID_ARGUMENT || error.category == KelmOstrel::INVALID_PATH,
                 "resolution refuses only with INVALID_ARGUMENT or INVALID_PATH",

@@ -5,6 +5,9 @@
 
 #include <Kelm/LocalPathPolicy.h>
 
+#include <string>
+#include <utility>
+
 namespace KelmOstrel {
 
 void LANNetChannelProcessor::OpenConnection(const Kelm::URI& location, NetChannelListener* listener,
@@ -29,22 +32,22 @@ void LANNetChannelProcessor::GetCWD(Kelm::URI& directory, NetChannelListener*, b
 
 void LANNetChannelProcessor::ChDir(const Kelm::URI& directory, NetChannelListener*, bool)
 {
-    Kelm::URI work(directory);
+    ResolvedLocation resolved = resolveLocalPath(directory);
     // The file calls are asked without a trailing separator, which names the same folder.
-    const std::wstring path = Kelm::LocalPathPolicy::withoutTrailingSeparator(resolveLocalPath(work));
+    const std::wstring path = Kelm::LocalPathPolicy::withoutTrailingSeparator(resolved.path);
 
     // Any existing object will do, a file included: what a site's root is stays the host's choice.
     WIN32_FILE_ATTRIBUTE_DATA attributes;
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes))
-        raiseWin32Error(GetLastError(), work, "", kNoCategoryOverride);
+        raiseWin32Error(GetLastError(), resolved.uri, "", kNoCategoryOverride);
 
-    std::string workPath = work.GetPath();
-    if (!workPath.empty() && workPath.back() != '/')
-        work.SetPath(workPath + "/");
+    const std::string folderPath = resolved.uri.GetPath();
+    if (!folderPath.empty() && folderPath.back() != '/')
+        resolved.uri.SetPath(folderPath + "/");
 
     // The only change of state, so that a failed ChDir leaves the connection where it was.
     std::lock_guard<std::mutex> lock(workingDirectoryMutex);
-    workingDirectory = work;
+    workingDirectory = std::move(resolved.uri);
 }
 
 } // namespace KelmOstrel

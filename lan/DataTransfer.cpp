@@ -25,21 +25,21 @@ void clearFailBit(std::istream& stream)
 
 // Deletes the destination that a failure cut short; when it cannot be deleted, the failure
 // says which file was left incomplete, so that nobody takes it for a finished one.
-void discardAfterFailure(LocalFile& destination, const Kelm::URI& destinationUri, OstrelException& failure)
+void discardAfterFailure(LocalFile& destination, OstrelException& failure)
 {
     if (!destination.Close())
         failure.message += " The incomplete destination could not be deleted: "
-            + withoutCredentials(destinationUri).ToString(false);
+            + withoutCredentials(destination.Uri()).ToString(false);
 }
 
 // Runs a copy into `destination`, marked for deletion: it stays only when the copy completes.
 template <class Copy>
-void completeOrDiscard(LocalFile& destination, const Kelm::URI& destinationUri, Copy copy)
+void completeOrDiscard(LocalFile& destination, Copy copy)
 {
     try {
         copy();
     } catch (OstrelException& failure) {
-        discardAfterFailure(destination, destinationUri, failure);
+        discardAfterFailure(destination, failure);
         throw;
     }
     destination.SetDeleteOnClose(false);
@@ -49,8 +49,7 @@ void completeOrDiscard(LocalFile& destination, const Kelm::URI& destinationUri, 
 
 void LANNetChannelProcessor::GetData(const Kelm::URI& source, std::ostream& destination, NetChannelListener*, bool)
 {
-    Kelm::URI sourceUri(source);
-    LocalFile file(this, &sourceUri, LocalFile::OpenRead, false);
+    LocalFile file(*this, source, LocalFile::OpenRead, false);
 
     const double total = totalOf(file.Size());
     double done = 0.0;
@@ -65,22 +64,21 @@ void LANNetChannelProcessor::GetData(const Kelm::URI& source, std::ostream& dest
 
     // Flushing is the host's business: the stream is left as the host gave it.
     if (destination.fail())
-        raiseError(STREAM_ERROR, sourceUri, "ostream error. URI likely irrelevant.");
+        raiseError(STREAM_ERROR, file.Uri(), "ostream error. URI likely irrelevant.");
 }
 
 void LANNetChannelProcessor::PutData(std::istream& source, const Kelm::URI& destination, bool exclusive,
                                      NetChannelListener*, bool)
 {
-    Kelm::URI destinationUri(destination);
     // Judged before the open, so that a stream with nothing to give truncates nothing.
     if (source.fail())
-        raiseError(STREAM_ERROR, destinationUri, "istream error before operation. URI likely irrelevant.");
+        raiseError(STREAM_ERROR, destination, "istream error before operation. URI likely irrelevant.");
     if (source.eof())
-        raiseError(STREAM_ERROR, destinationUri, "istream at eof before operation. URI likely irrelevant.");
+        raiseError(STREAM_ERROR, destination, "istream at eof before operation. URI likely irrelevant.");
 
-    LocalFile file(this, &destinationUri, LocalFile::OpenWrite, exclusive);
+    LocalFile file(*this, destination, LocalFile::OpenWrite, exclusive);
     file.SetDeleteOnClose(true);
-    completeOrDiscard(file, destinationUri, [&, this] {
+    completeOrDiscard(file, [&, this] {
         double total = -1.0;
         const std::istream::pos_type start = source.tellg();
         if (start != std::istream::pos_type(-1)) {
@@ -90,7 +88,7 @@ void LANNetChannelProcessor::PutData(std::istream& source, const Kelm::URI& dest
                 source.seekg(start);
                 // Copying from anywhere but the start would store the wrong bytes as a success.
                 if (source.fail())
-                    raiseError(STREAM_ERROR, destinationUri, "istream error. URI likely irrelevant.");
+                    raiseError(STREAM_ERROR, file.Uri(), "istream error. URI likely irrelevant.");
                 total = static_cast<double>(end - start);
             }
         }
@@ -120,20 +118,18 @@ void LANNetChannelProcessor::PutData(std::istream& source, const Kelm::URI& dest
         } while (source.good() || pendingCount != 0);
 
         if (source.fail())
-            raiseError(STREAM_ERROR, destinationUri, "istream error. URI likely irrelevant.");
+            raiseError(STREAM_ERROR, file.Uri(), "istream error. URI likely irrelevant.");
     });
 }
 
 void LANNetChannelProcessor::RemoteCopy(const Kelm::URI& from, const Kelm::URI& to, NetChannelListener*, bool)
 {
-    Kelm::URI sourceUri(from);
-    Kelm::URI destinationUri(to);
     // The source first: one that cannot be opened must never create or truncate the destination.
-    LocalFile source(this, &sourceUri, LocalFile::OpenRead, false);
-    LocalFile destination(this, &destinationUri, LocalFile::OpenWrite, false, &source);
+    LocalFile source(*this, from, LocalFile::OpenRead, false);
+    LocalFile destination(*this, to, LocalFile::OpenWrite, false, &source);
     destination.SetDeleteOnClose(true);
 
-    completeOrDiscard(destination, destinationUri, [&, this] {
+    completeOrDiscard(destination, [&, this] {
         // Each byte is counted twice, once read and once written.
         const std::uint64_t size = source.Size();
         const double total = size == LocalFile::kSizeUnknown ? -1.0 : 2.0 * static_cast<double>(size);

@@ -63,17 +63,16 @@ ErrorCategory searchFailureCategory(const std::wstring& path)
 void LANNetChannelProcessor::GetDirListing(const Kelm::URI& directory, DirListing& entries, std::int32_t detail,
                                            NetChannelListener*, bool)
 {
-    Kelm::URI work(directory);
-    const std::wstring path = resolveLocalPath(work);
+    const ResolvedLocation resolved = resolveLocalPath(directory);
 
-    const std::wstring pattern = Kelm::LocalPathPolicy::withTrailingSeparator(path) + L'*';
+    const std::wstring pattern = Kelm::LocalPathPolicy::withTrailingSeparator(resolved.path) + L'*';
 
     WIN32_FIND_DATAW data;
     const HANDLE found =
         findFirstFile(pattern.c_str(), data, detail == 1 ? SearchNeeds::Details : SearchNeeds::NamesAndKinds);
     if (found == INVALID_HANDLE_VALUE) {
         const DWORD win32Code = GetLastError();
-        raiseWin32Error(win32Code, work, "", searchFailureCategory(path));
+        raiseWin32Error(win32Code, resolved.uri, "", searchFailureCategory(resolved.path));
     }
     SearchHandle search(found);
 
@@ -89,7 +88,7 @@ void LANNetChannelProcessor::GetDirListing(const Kelm::URI& directory, DirListin
 
         const DWORD win32Code = GetLastError();
         if (win32Code != NO_ERROR && win32Code != ERROR_NO_MORE_FILES)
-            raiseWin32Error(win32Code, work, "", kNoCategoryOverride);
+            raiseWin32Error(win32Code, resolved.uri, "", kNoCategoryOverride);
     } catch (...) {
         // Entries appended before a failure or an abort stay the host's.
         gathered.HandOver();

@@ -11,53 +11,48 @@ namespace KelmOstrel {
 
 void LANNetChannelProcessor::Rename(const Kelm::URI& from, const Kelm::URI& to, NetChannelListener*, bool)
 {
-    Kelm::URI fromWork(from);
-    Kelm::URI toWork(to);
-    const std::wstring sourcePath = resolveLocalPath(fromWork);
-    const std::wstring destinationPath = resolveLocalPath(toWork);
+    const ResolvedLocation source = resolveLocalPath(from);
+    const ResolvedLocation destination = resolveLocalPath(to);
 
-    ReadOnlyGuard guard(sourcePath);
-    if (!MoveFileW(sourcePath.c_str(), destinationPath.c_str())) {
+    ReadOnlyGuard guard(source.path);
+    if (!MoveFileW(source.path.c_str(), destination.path.c_str())) {
         const DWORD win32Code = GetLastError();
-        raiseWin32Error(win32Code, fromWork,
-                        "Renaming " + Kelm::Transcoder::asUTF8(sourcePath) + " to "
-                            + Kelm::Transcoder::asUTF8(destinationPath),
+        raiseWin32Error(win32Code, source.uri,
+                        "Renaming " + Kelm::Transcoder::asUTF8(source.path) + " to "
+                            + Kelm::Transcoder::asUTF8(destination.path),
                         kNoCategoryOverride);
     }
     // The object keeps its attributes under the new name, read-only included.
-    guard.ApplyTo(destinationPath);
+    guard.ApplyTo(destination.path);
 }
 
 void LANNetChannelProcessor::MkDir(const Kelm::URI& directory, NetChannelListener*, bool)
 {
-    Kelm::URI work(directory);
-    const std::wstring path = resolveLocalPath(work);
-    if (!CreateDirectoryW(path.c_str(), nullptr))
-        raiseWin32Error(GetLastError(), work, "", kNoCategoryOverride);
+    const ResolvedLocation resolved = resolveLocalPath(directory);
+    if (!CreateDirectoryW(resolved.path.c_str(), nullptr))
+        raiseWin32Error(GetLastError(), resolved.uri, "", kNoCategoryOverride);
 }
 
 void LANNetChannelProcessor::RemoveFile(const Kelm::URI& target, NetChannelListener*, bool)
 {
-    Kelm::URI work(target);
-    const std::wstring path = resolveLocalPath(work);
+    const ResolvedLocation resolved = resolveLocalPath(target);
 
-    ReadOnlyGuard guard(path);
-    if (!DeleteFileW(path.c_str())) {
+    ReadOnlyGuard guard(resolved.path);
+    if (!DeleteFileW(resolved.path.c_str())) {
         const DWORD win32Code = GetLastError();
-        raiseWin32Error(win32Code, work, "", isDirectoryForFileOp(win32Code, path.c_str()));
+        raiseWin32Error(win32Code, resolved.uri, "", isDirectoryForFileOp(win32Code, resolved.path.c_str()));
     }
     guard.Dismiss();
 }
 
 void LANNetChannelProcessor::RemoveDir(const Kelm::URI& directory, NetChannelListener*, bool)
 {
-    Kelm::URI work(directory);
-    const std::wstring path = resolveLocalPath(work);
+    const ResolvedLocation resolved = resolveLocalPath(directory);
 
-    ReadOnlyGuard guard(path);
-    if (!RemoveDirectoryW(path.c_str())) {
+    ReadOnlyGuard guard(resolved.path);
+    if (!RemoveDirectoryW(resolved.path.c_str())) {
         const DWORD win32Code = GetLastError();
-        raiseWin32Error(win32Code, work, "", notADirectoryOverride(path.c_str()));
+        raiseWin32Error(win32Code, resolved.uri, "", notADirectoryOverride(resolved.path.c_str()));
     }
     guard.Dismiss();
 }

@@ -26,21 +26,20 @@ Kelm::TimeStamp timeStampOf(const FILETIME& time)
 
 // Size and times of a link are its target's, where the target can be reached, since its
 // data is the target's: a dangling link answers with its own.
-void readObjectData(const std::wstring& path, const Kelm::URI& work, WIN32_FILE_ATTRIBUTE_DATA& data)
+void readObjectData(const ResolvedLocation& resolved, WIN32_FILE_ATTRIBUTE_DATA& data)
 {
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
-        raiseWin32Error(GetLastError(), work, "", kNoCategoryOverride);
+    if (!GetFileAttributesExW(resolved.path.c_str(), GetFileExInfoStandard, &data))
+        raiseWin32Error(GetLastError(), resolved.uri, "", kNoCategoryOverride);
     if (isLink(data))
-        readLinkTarget(path, data);
+        readLinkTarget(resolved.path, data);
 }
 
 } // namespace
 
 void LANNetChannelProcessor::FileNameExists(const Kelm::URI& target, bool& exists, NetChannelListener*, bool)
 {
-    Kelm::URI work(target);
-    const std::wstring path = resolveLocalPath(work);
-    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    const ResolvedLocation resolved = resolveLocalPath(target);
+    if (GetFileAttributesW(resolved.path.c_str()) != INVALID_FILE_ATTRIBUTES) {
         exists = true;
         return;
     }
@@ -49,28 +48,26 @@ void LANNetChannelProcessor::FileNameExists(const Kelm::URI& target, bool& exist
     const DWORD win32Code = GetLastError();
     const ErrorMapValue* entry = findErrorMapEntry(win32Code);
     if (!entry || entry->category != NOT_FOUND)
-        raiseWin32Error(win32Code, work, "", kNoCategoryOverride);
+        raiseWin32Error(win32Code, resolved.uri, "", kNoCategoryOverride);
     exists = false;
 }
 
 void LANNetChannelProcessor::IsDirectory(const Kelm::URI& target, bool& isDirectory, NetChannelListener*, bool)
 {
-    Kelm::URI work(target);
-    const std::wstring path = resolveLocalPath(work);
-    const DWORD attributes = GetFileAttributesW(path.c_str());
+    const ResolvedLocation resolved = resolveLocalPath(target);
+    const DWORD attributes = GetFileAttributesW(resolved.path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
-        raiseWin32Error(GetLastError(), work, "", kNoCategoryOverride);
+        raiseWin32Error(GetLastError(), resolved.uri, "", kNoCategoryOverride);
     isDirectory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 void LANNetChannelProcessor::GetFileSize(const Kelm::URI& target, std::uint64_t& size, NetChannelListener*, bool)
 {
-    Kelm::URI work(target);
-    const std::wstring path = resolveLocalPath(work);
+    const ResolvedLocation resolved = resolveLocalPath(target);
     WIN32_FILE_ATTRIBUTE_DATA data;
-    readObjectData(path, work, data);
+    readObjectData(resolved, data);
     if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        raiseError(NOT_A_FILE, work, "can't get size for non-file.");
+        raiseError(NOT_A_FILE, resolved.uri, "can't get size for non-file.");
     size = fileSizeOf(data);
 }
 
@@ -78,10 +75,8 @@ void LANNetChannelProcessor::GetTimeStamp(const Kelm::URI& target, Kelm::TimeSta
                                           Kelm::TimeStamp& modified, Kelm::TimeStamp& accessed,
                                           NetChannelListener*, bool)
 {
-    Kelm::URI work(target);
-    const std::wstring path = resolveLocalPath(work);
     WIN32_FILE_ATTRIBUTE_DATA data;
-    readObjectData(path, work, data);
+    readObjectData(resolveLocalPath(target), data);
     created = timeStampOf(data.ftCreationTime);
     modified = timeStampOf(data.ftLastWriteTime);
     accessed = timeStampOf(data.ftLastAccessTime);

@@ -1,6 +1,7 @@
 #ifndef OSTREL_LAN_LANNETCHANNELPROCESSOR_H
 #define OSTREL_LAN_LANNETCHANNELPROCESSOR_H
 
+#include "lan/ResolvedLocation.h"
 #include "private/RequestProcessor.h"
 
 #include <OstrelLAN/LANNetChannel.h>
@@ -55,10 +56,12 @@ public:
     void SetProperties(const PropertyList& properties, NetChannelListener* listener, bool asynchronous) override;
     void GetProperties(PropertyList& properties, NetChannelListener* listener, bool asynchronous) override;
 
-    // Makes `location` (the caller's own copy) absolute against the working directory and
-    // gives its local path in UTF-16. Refuses other schemes, queries, fragments, NUL
-    // characters and paths of 260 units or more; the exception carries the resolved copy.
-    std::wstring resolveLocalPath(Kelm::URI& location);
+    // Makes `location` absolute against the working directory and gives it back with its
+    // local path in UTF-16: the copy that an operation makes of the host's URI is this
+    // parameter, and it moves on into the result, whose URI the operation's errors carry.
+    // Refuses other schemes, queries, fragments, NUL characters and paths of 260 units or
+    // more; the exception carries the URI as far as it was resolved.
+    ResolvedLocation resolveLocalPath(Kelm::URI location);
 
 protected:
     // Only the worker thread destroys a processor, when it ends.

@@ -3,6 +3,9 @@
 #include "contract/RaiseError.h"
 #include "lan/LANNetChannelProcessor.h"
 
+#include <string>
+#include <utility>
+
 namespace KelmOstrel {
 
 namespace {
@@ -95,16 +98,15 @@ void markThroughNewHandle(const std::wstring& path, const FileIdentity& written)
 
 } // namespace
 
-LocalFile::LocalFile(LANNetChannelProcessor* processor, Kelm::URI* fileUri, OpenMode mode, bool exclusive,
+LocalFile::LocalFile(LANNetChannelProcessor& processor, Kelm::URI fileUri, OpenMode mode, bool exclusive,
                      const LocalFile* distinctFrom)
-    : processor(processor), fileUri(fileUri), deleteOnClose(false), handle(INVALID_HANDLE_VALUE),
-      localPath(processor->resolveLocalPath(*fileUri))
+    : location(processor.resolveLocalPath(std::move(fileUri))), deleteOnClose(false), handle(INVALID_HANDLE_VALUE)
 {
     const OpenParameters open = openParameters(mode, exclusive);
     // A file created here is new and so no other file: a copy onto a name that nothing holds
     // yet needs no comparison with its source. Any failure of this try changes nothing.
     if (distinctFrom && open.disposition == CREATE_ALWAYS)
-        handle = CreateFileW(localPath.c_str(), open.access, open.share, nullptr, CREATE_NEW,
+        handle = CreateFileW(location.path.c_str(), open.access, open.share, nullptr, CREATE_NEW,
                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle != INVALID_HANDLE_VALUE)
         return;
@@ -112,12 +114,12 @@ LocalFile::LocalFile(LANNetChannelProcessor* processor, Kelm::URI* fileUri, Open
     if (distinctFrom) {
         // Opening for writing empties the file, so a copy onto its own source would lose it.
         FileIdentity source, target;
-        if (readHandleIdentity(distinctFrom->handle, source) && readPathIdentity(localPath, target)
+        if (readHandleIdentity(distinctFrom->handle, source) && readPathIdentity(location.path, target)
             && source.sameObjectAs(target))
-            raiseError(INVALID_ARGUMENT, *fileUri, "Source and destination are the same file.");
+            raiseError(INVALID_ARGUMENT, location.uri, "Source and destination are the same file.");
     }
 
-    handle = CreateFileW(localPath.c_str(), open.access, open.share, nullptr, open.disposition,
+    handle = CreateFileW(location.path.c_str(), open.access, open.share, nullptr, open.disposition,
                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     // A file that someone else holds open without delete sharing, or a share that grants
     // writing but not deleting, refuses DELETE access alone; such a file is written all the
@@ -125,12 +127,12 @@ LocalFile::LocalFile(LANNetChannelProcessor* processor, Kelm::URI* fileUri, Open
     if (handle == INVALID_HANDLE_VALUE && (open.access & DELETE) != 0) {
         const DWORD refusal = GetLastError();
         if (refusal == ERROR_SHARING_VIOLATION || refusal == ERROR_ACCESS_DENIED)
-            handle = CreateFileW(localPath.c_str(), open.access & ~static_cast<DWORD>(DELETE), open.share, nullptr,
+            handle = CreateFileW(location.path.c_str(), open.access & ~static_cast<DWORD>(DELETE), open.share, nullptr,
                                  open.disposition, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     }
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD win32Code = GetLastError();
-        raiseWin32Error(win32Code, *fileUri, "", isDirectoryForFileOp(win32Code, localPath.c_str()));
+        raiseWin32Error(win32Code, location.uri, "", isDirectoryForFileOp(win32Code, location.path.c_str()));
     }
 }
 
@@ -153,16 +155,21 @@ bool LocalFile::Close()
     // Some file systems refuse to delete through a handle, or to delete a file still open:
     // by now it is closed.
     if (!marked)
-        markThroughNewHandle(localPath, written);
+        markThroughNewHandle(location.path, written);
     FileIdentity current;
-    return !(readPathIdentity(localPath, current) && current.sameObjectAs(written));
+    return !(readPathIdentity(location.path, current) && current.sameObjectAs(written));
+}
+
+const Kelm::URI& LocalFile::Uri() const
+{
+    return location.uri;
 }
 
 void LocalFile::Read(void* buffer, std::uint32_t count, std::uint32_t& bytesRead)
 {
     DWORD transferred = 0;
     if (!ReadFile(handle, buffer, count, &transferred, nullptr))
-        raiseWin32Error(GetLastError(), *fileUri, "", kNoCategoryOverride);
+        raiseWin32Error(GetLastError(), location.uri, "", kNoCategoryOverride);
     bytesRead = transferred;
 }
 
@@ -170,7 +177,7 @@ void LocalFile::Write(const void* buffer, std::uint32_t count, std::uint32_t& by
 {
     DWORD transferred = 0;
     if (!WriteFile(handle, buffer, count, &transferred, nullptr))
-        raiseWin32Error(GetLastError(), *fileUri, "", kNoCategoryOverride);
+        raiseWin32Error(GetLastError(), location.uri, "", kNoCategoryOverride);
     bytesWritten = transferred;
 }
 

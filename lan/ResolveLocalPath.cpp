@@ -6,6 +6,7 @@
 #include <Kelm/Transcoder.h>
 
 #include <string>
+#include <utility>
 
 namespace KelmOstrel {
 
@@ -29,7 +30,7 @@ constexpr const char* kNotAbsoluteMessage = "A file: URI must name an absolute p
 
 } // namespace
 
-std::wstring LANNetChannelProcessor::resolveLocalPath(Kelm::URI& location)
+ResolvedLocation LANNetChannelProcessor::resolveLocalPath(Kelm::URI location)
 {
     // Judged as written: a relative reference takes the working directory's scheme later.
     if (!location.HasScheme("file") && !location.HasScheme("") && !location.HasScheme("unknown"))
@@ -67,7 +68,7 @@ std::wstring LANNetChannelProcessor::resolveLocalPath(Kelm::URI& location)
     if (path.size() > kMaximumLocalPathUnits)
         raiseInvalidPath(location, "PATH_TOO_LONG", "");
 
-    return path;
+    return ResolvedLocation{std::move(location), std::move(path)};
 }
 
 } // namespace KelmOstrel

@@ -149,8 +149,13 @@ TEST_P(ResolveLocalPathTest, ResolvesOrRefuses)
     Kelm::URI location(reference);
 
     if (c.resolvesTo) {
-        EXPECT_EQ(processor->resolveLocalPath(location), localPathIn(folder, c.resolvesTo));
-        EXPECT_TRUE(location.IsAbsolute()) << "the caller's copy is resolved in place";
+        const KelmOstrel::ResolvedLocation resolved = processor->resolveLocalPath(location);
+        EXPECT_EQ(resolved.path, localPathIn(folder, c.resolvesTo));
+        Kelm::URI absolute(reference);
+        if (!absolute.IsAbsolute())
+            absolute.MakeAbsolute(folder.uri());
+        EXPECT_TRUE(resolved.uri.IsAbsolute()) << "the URI comes back resolved";
+        EXPECT_EQ(resolved.uri.ToString(false), absolute.ToString(false));
         return;
     }
     try {
@@ -179,7 +184,7 @@ using ResolveLocalPathLimits = OstrelTest::ProcessorFixture;
 TEST_F(ResolveLocalPathLimits, UnknownSchemePassesTheSchemeRule)
 {
     Kelm::URI location("unknown:" + folder.uri().GetPath() + "a.txt");
-    EXPECT_EQ(processor->resolveLocalPath(location), localPathIn(folder, "a.txt"));
+    EXPECT_EQ(processor->resolveLocalPath(location).path, localPathIn(folder, "a.txt"));
 }
 
 // The host is judged decoded, as the local path is made from it: a spelling of "localhost"
@@ -189,7 +194,7 @@ TEST_F(ResolveLocalPathLimits, EscapedLocalHostIsThisMachine)
     for (const char* host : {"local%68ost", "%4C%4F%43%41%4C%48%4F%53%54"}) {
         SCOPED_TRACE(host);
         Kelm::URI location("file://" + std::string(host) + folder.uri().GetPath() + "a.txt");
-        EXPECT_EQ(processor->resolveLocalPath(location), localPathIn(folder, "a.txt"));
+        EXPECT_EQ(processor->resolveLocalPath(location).path, localPathIn(folder, "a.txt"));
     }
 }
 
@@ -225,7 +230,7 @@ TEST_F(ResolveLocalPathLimits, ConnectingOrMovingToARelativeFileUriIsRefused)
 TEST_F(ResolveLocalPathLimits, ServerWhoseNameStartsWithADotIsAShare)
 {
     Kelm::URI location("file://.server/share/x");
-    EXPECT_EQ(processor->resolveLocalPath(location), L"\\\\.server\\share\\x");
+    EXPECT_EQ(processor->resolveLocalPath(location).path, L"\\\\.server\\share\\x");
 }
 
 // \\server\share is a root, as a drive is: no reference climbs above it to the server,
@@ -235,7 +240,7 @@ TEST_F(ResolveLocalPathLimits, ReferencesNeverClimbAboveAShare)
     for (const char* reference : {"//server/share/../x", "//server/share/a/../../../x", "////server/share/../x"}) {
         SCOPED_TRACE(reference);
         Kelm::URI location(reference);
-        EXPECT_EQ(processor->resolveLocalPath(location), L"\\\\server\\share\\x");
+        EXPECT_EQ(processor->resolveLocalPath(location).path, L"\\\\server\\share\\x");
     }
 }
 #endif
@@ -266,7 +271,7 @@ TEST_F(ResolveLocalPathLimits, PathsShorterThan260UnitsPassAndLongerAreRefused)
         Kelm::URI location(encoded);
         SCOPED_TRACE(encoded);
         if (b.accepted) {
-            EXPECT_EQ(processor->resolveLocalPath(location).size(), 259u);
+            EXPECT_EQ(processor->resolveLocalPath(location).path.size(), 259u);
             continue;
         }
         try {
