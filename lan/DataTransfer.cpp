@@ -23,6 +23,55 @@ void clearFailBit(std::istream& stream)
     stream.clear(stream.rdstate() & ~std::ios::failbit);
 }
 
+// The figures of one transfer, for the listener. A report also ends the transfer with
+// ABORTED once the host has asked for an abort.
+class TransferProgress {
+public:
+    TransferProgress(LANNetChannelProcessor& processor, double total) : processor(processor), total(total) {}
+
+    void Count(std::uint32_t bytes) { done += bytes; }
+    void Report() { processor.ReportProgress(done, total); }
+
+private:
+    LANNetChannelProcessor& processor;
+    const double total;
+    double done = 0.0;
+};
+
+// What one read from a transfer's source gave.
+struct SourceBlock {
+    std::uint32_t count; // 0: the source has ended
+    bool last;           // the source is known to have nothing after these bytes
+};
+
+// The write loop of every transfer into a file: `readSource` fills the buffer with up to
+// TransferBlockSize bytes, and the block is written whole, however few bytes each write
+// takes. Progress is reported before every read and before each write that a short write
+// left to do.
+template <class ReadSource>
+void writeBlocks(LocalFile& destination, TransferProgress& progress, ReadSource readSource)
+{
+    char buffer[TransferBlockSize];
+    for (;;) {
+        progress.Report();
+        const SourceBlock block = readSource(buffer);
+        if (block.count == 0)
+            return;
+        std::uint32_t offset = 0;
+        for (;;) {
+            std::uint32_t written = 0;
+            destination.Write(buffer + offset, block.count - offset, written);
+            offset += written;
+            progress.Count(written);
+            if (offset == block.count)
+                break;
+            progress.Report();
+        }
+        if (block.last)
+            return;
+    }
+}
+
 // Deletes the destination that a failure cut short; when it cannot be deleted, the failure
 // says which file was left incomplete, so that nobody takes it for a finished one.
 void discardAfterFailure(LocalFile& destination, OstrelException& failure)
@@ -94,28 +143,15 @@ void LANNetChannelProcessor::PutData(std::istream& source, const Kelm::URI& dest
         }
         clearFailBit(source);
 
-        double done = 0.0;
-        char buffer[TransferBlockSize];
-        std::uint32_t pendingOffset = 0;
-        std::uint32_t pendingCount = 0;
-        do {
-            ReportProgress(done, total);
-            if (pendingCount == 0 && !source.eof()) {
-                source.read(buffer, TransferBlockSize);
-                pendingOffset = 0;
-                pendingCount = static_cast<std::uint32_t>(source.gcount());
-                // A short last block sets both bits; only the end counts then, not a failure.
-                if (source.fail() && source.eof())
-                    clearFailBit(source);
-            }
-            if (pendingCount != 0) {
-                std::uint32_t written = 0;
-                file.Write(buffer + pendingOffset, pendingCount, written);
-                pendingOffset += written;
-                pendingCount -= written;
-                done += written;
-            }
-        } while (source.good() || pendingCount != 0);
+        TransferProgress progress(*this, total);
+        writeBlocks(file, progress, [&source](char* buffer) {
+            source.read(buffer, TransferBlockSize);
+            const auto count = static_cast<std::uint32_t>(source.gcount());
+            // A short last block sets both bits; only the end counts then, not a failure.
+            if (source.fail() && source.eof())
+                clearFailBit(source);
+            return SourceBlock{count, !source.good()};
+        });
 
         if (source.fail())
             raiseError(STREAM_ERROR, file.Uri(), "istream error. URI likely irrelevant.");
@@ -132,29 +168,16 @@ void LANNetChannelProcessor::RemoteCopy(const Kelm::URI& from, const Kelm::URI& 
     completeOrDiscard(destination, [&, this] {
         // Each byte is counted twice, once read and once written.
         const std::uint64_t size = source.Size();
-        const double total = size == LocalFile::kSizeUnknown ? -1.0 : 2.0 * static_cast<double>(size);
-        double done = 0.0;
-        char buffer[TransferBlockSize];
-        std::uint32_t pendingOffset = 0;
-        std::uint32_t pendingCount = 0;
-        for (;;) {
-            ReportProgress(done, total);
-            if (pendingCount == 0) {
-                std::uint32_t bytesRead = 0;
-                source.Read(buffer, TransferBlockSize, bytesRead);
-                if (bytesRead == 0)
-                    break;
-                done += bytesRead;
-                ReportProgress(done, total);
-                pendingOffset = 0;
-                pendingCount = bytesRead;
+        TransferProgress progress(*this, size == LocalFile::kSizeUnknown ? -1.0 : 2.0 * static_cast<double>(size));
+        writeBlocks(destination, progress, [&](char* buffer) {
+            std::uint32_t bytesRead = 0;
+            source.Read(buffer, TransferBlockSize, bytesRead);
+            if (bytesRead != 0) {
+                progress.Count(bytesRead);
+                progress.Report();
             }
-            std::uint32_t written = 0;
-            destination.Write(buffer + pendingOffset, pendingCount, written);
-            pendingOffset += written;
-            pendingCount -= written;
-            done += written;
-        }
+            return SourceBlock{bytesRead, false};
+        });
     });
 }
 
