@@ -3,14 +3,14 @@
 #include "host/DisplayName.h"
 #include "host/ErrorReport.h"
 #include "host/JsonText.h"
-#include "host/LocalPath.h"
 #include "host/Locations.h"
 #include "host/Session.h"
 #include "host/SiteOperations.h"
 #include "host/SortedListing.h"
-#include "host/StandardInput.h"
 #include "host/TimeFormat.h"
 #include "host/TreeWalk.h"
+#include "host/system/LocalPath.h"
+#include "host/system/StandardInput.h"
 
 #include <iostream>
 

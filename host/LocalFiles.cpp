@@ -2,9 +2,9 @@
 
 #include "host/DisplayName.h"
 #include "host/ErrorReport.h"
-#include "host/LocalObjects.h"
-#include "host/LocalPath.h"
 #include "host/PartialNames.h"
+#include "host/system/LocalObjects.h"
+#include "host/system/LocalPath.h"
 
 namespace OstrelClient {
 

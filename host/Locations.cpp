@@ -1,8 +1,8 @@
 #include "host/Locations.h"
 
 #include "host/ErrorReport.h"
-#include "host/LocalPath.h"
-#include "host/LocalView.h"
+#include "host/system/LocalPath.h"
+#include "host/system/LocalView.h"
 
 #include <Kelm/LocalPathPolicy.h>
 

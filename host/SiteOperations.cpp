@@ -2,17 +2,17 @@
 
 #include "host/DisplayName.h"
 #include "host/ErrorReport.h"
-#include "host/FileState.h"
-#include "host/Interruption.h"
 #include "host/LocalFiles.h"
-#include "host/LocalObjects.h"
-#include "host/LocalPath.h"
-#include "host/LocalView.h"
 #include "host/Locations.h"
 #include "host/Session.h"
 #include "host/SiteReplacement.h"
-#include "host/StandardInput.h"
 #include "host/TransferOutcome.h"
+#include "host/system/FileState.h"
+#include "host/system/Interruption.h"
+#include "host/system/LocalObjects.h"
+#include "host/system/LocalPath.h"
+#include "host/system/LocalView.h"
+#include "host/system/StandardInput.h"
 
 #include <memory>
 

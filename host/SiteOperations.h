@@ -1,9 +1,9 @@
 #ifndef OSTREL_HOST_SITEOPERATIONS_H
 #define OSTREL_HOST_SITEOPERATIONS_H
 
-#include "host/FileState.h"
-#include "host/LocalLinks.h"
-#include "host/LocalView.h"
+#include "host/system/FileState.h"
+#include "host/system/LocalLinks.h"
+#include "host/system/LocalView.h"
 
 #include <Kelm/URI.h>
 

@@ -1,16 +1,16 @@
 #include "host/SiteReplacement.h"
 
 #include "host/ErrorReport.h"
-#include "host/Interruption.h"
-#include "host/LocalLinks.h"
-#include "host/LocalObjects.h"
-#include "host/LocalPath.h"
 #include "host/Locations.h"
 #include "host/PartialNames.h"
 #include "host/Session.h"
 #include "host/SiteOperations.h"
-#include "host/SystemError.h"
 #include "host/TransferOutcome.h"
+#include "host/system/Interruption.h"
+#include "host/system/LocalLinks.h"
+#include "host/system/LocalObjects.h"
+#include "host/system/LocalPath.h"
+#include "host/system/SystemError.h"
 
 #include <Kelm/Transcoder.h>
 

@@ -2,14 +2,14 @@
 
 #include "host/DisplayName.h"
 #include "host/ErrorReport.h"
-#include "host/Interruption.h"
 #include "host/LocalFiles.h"
-#include "host/LocalLinks.h"
-#include "host/LocalPath.h"
-#include "host/LocalView.h"
 #include "host/Locations.h"
 #include "host/Session.h"
 #include "host/SiteOperations.h"
+#include "host/system/Interruption.h"
+#include "host/system/LocalLinks.h"
+#include "host/system/LocalPath.h"
+#include "host/system/LocalView.h"
 
 #include <algorithm>
 #include <map>

@@ -5,11 +5,8 @@
 // interposes on), interruptions included.
 
 #include "host/ErrorReport.h"
-#include "host/Interruption.h"
 #include "host/JsonText.h"
 #include "host/LocalFiles.h"
-#include "host/LocalLinks.h"
-#include "host/LocalPath.h"
 #include "host/Locations.h"
 #include "host/PartialNames.h"
 #include "host/ProgressMeter.h"
@@ -17,11 +14,14 @@
 #include "host/ShellWords.h"
 #include "host/SiteOperations.h"
 #include "host/SortedListing.h"
-#include "host/SystemError.h"
 #include "host/TimeFormat.h"
 #include "host/TransferOutcome.h"
+#include "host/system/Interruption.h"
+#include "host/system/LocalLinks.h"
+#include "host/system/LocalPath.h"
+#include "host/system/SystemError.h"
 
-#include "host/LocalReadBuffer.h"
+#include "host/system/LocalReadBuffer.h"
 #include "support/CaughtError.h"
 #include "support/InterposedChannel.h"
 #include "support/ReadOnly.h"
