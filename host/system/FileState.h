@@ -16,6 +16,10 @@ struct FileState {
     bool operator!=(const FileState& other) const { return !(*this == other); }
 };
 
+// The size and last-write time of an open file, by the system's handle of it (a descriptor
+// on POSIX); false when the system cannot say.
+bool openFileState(std::intptr_t handle, FileState& state);
+
 } // namespace OstrelClient
 
 #endif

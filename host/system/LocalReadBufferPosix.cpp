@@ -1,7 +1,6 @@
 #include "host/system/LocalReadBuffer.h"
 
 #include "host/system/InputWakeup.h"
-#include "host/system/LocalObjects.h"
 
 #include <cerrno>
 #include <fcntl.h>

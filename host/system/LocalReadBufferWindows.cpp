@@ -1,7 +1,5 @@
 #include "host/system/LocalReadBuffer.h"
 
-#include "host/system/LocalObjects.h"
-
 #include <windows.h>
 
 namespace OstrelClient {

@@ -1,5 +1,6 @@
 #include "host/system/LocalView.h"
 
+#include "host/LocalFiles.h"
 #include "host/system/LocalPath.h"
 #include "host/system/LocalViewNames.h"
 
@@ -8,6 +9,7 @@
 #include <mutex>
 
 namespace OstrelClient {
+namespace LocalView {
 
 namespace {
 
@@ -102,6 +104,27 @@ bool HeldFile::lookedState(FileState& state) const
     return stateSeen;
 }
 
+std::vector<std::string> HeldFolder::entryNames() const
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    std::filesystem::directory_iterator it(path(), error);
+    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error))
+        names.push_back(utf8Path(it->path().filename()));
+    if (error)
+        throw localError("cannot list local folder", localPath(shown().path), error);
+    return names;
+}
+
+bool HeldFolder::makeFolder(const std::string& name, const ShownName& shown) const
+{
+    std::error_code error;
+    const bool made = std::filesystem::create_directory(pathOf(name), error);
+    if (error)
+        throw localError("cannot create local folder", localPath(shown.path), error);
+    return made;
+}
+
 bool HeldFolder::takesAsOne(const std::string& earlier, const std::string& later) const
 {
     ObjectView reached = look(later);
@@ -143,4 +166,5 @@ void showUserNames(KelmOstrel::OstrelException& error)
     }
 }
 
+} // namespace LocalView
 } // namespace OstrelClient

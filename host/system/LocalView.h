@@ -2,7 +2,6 @@
 #define OSTREL_HOST_SYSTEM_LOCALVIEW_H
 
 #include "host/system/FileState.h"
-#include "host/system/LocalLinks.h"
 
 #include <OstrelLAN/OstrelException.h>
 
@@ -14,16 +13,27 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <system_error>
+#include <vector>
 
-namespace OstrelClient {
-
-// The client's local view of the site: what the channel cannot say about the site's
-// objects (which are links, pipes or devices, which object a name reaches now) the client
-// learns by looking at them through the local file system, and the same for its own local
-// files. A walk checks each object and then acts on it; anyone else working in the same
-// folders can change what a path names between the two. So a walk holds every folder it
-// stands in and reaches everything in it through that hold, never again by a path from the
-// top, and checks once a folder that the hold is a real folder, and the one it named.
+// LocalView: the client's look at the site's own disk, beside the channel.
+//
+// Why it exists: the channel tells a site's names, kinds, sizes and times, but not which
+// objects are links and what removing or moving one reaches, which hold no file's data
+// (pipes, devices), which object a name reaches now, whether two names are one object, or
+// whether this user may write a file. The client needs each of these to act only on what
+// the user named, and it can learn them: the module runs in the client's own process, and
+// a site of a file: URI is a folder of a local disk or a mount, so the client's own calls
+// to the system reach the very objects that the channel acts on. Every such look of the
+// client goes through this adapter, for the site and for the local side of a copy alike; a
+// site without a local path is seen through the channel only.
+//
+// It looks in two ways. A single-file step looks at an object by its path, just before it
+// acts (the functions below). A walk checks each object and then acts on it, and anyone else
+// working in the same folders can change what a path names between the two; so a walk holds
+// every folder it stands in and reaches everything in it through that hold, never again by
+// a path from the top, and checks once a folder that the hold is a real folder, and the one
+// it named (HeldFolder).
 //
 // How a folder is held differs by system:
 // - POSIX: an open descriptor of the folder (opened relative to its held parent, never
@@ -45,6 +55,76 @@ namespace OstrelClient {
 // Messages never show the names through a hold: during a walk, shownText() turns them back
 // into the user's own paths and URIs.
 
+namespace OstrelClient {
+namespace LocalView {
+
+// What the client's walks need to know of a local object without going through it: whether
+// it is a link (on Windows any reparse point: symbolic link, junction, mount point) and what
+// it leads to.
+struct LinkInfo {
+    bool isLink = false;
+    // Removing or moving it would remove or move what it leads to, not the link: Wine shows a
+    // Unix link as a reparse point of no kind, or not at all, and its DeleteFileW,
+    // RemoveDirectoryW and MoveFileW act on the target.
+    bool removalReachesTarget = false;
+    // Removed as a folder: on POSIX when its target is one, on Windows when the link itself
+    // is marked as one (as a directory link is, also when it dangles).
+    bool removedAsFolder = false;
+    // Its target is a regular file, whose data a copy can read through the link.
+    bool leadsToFile = false;
+};
+
+// ---- Looks by path, for single-file steps
+
+// The object at `path` seen without following it; a missing object is not a link. Throws
+// OstrelException when the object cannot be looked at.
+LinkInfo linkInfo(const std::filesystem::path& path);
+
+// The absolute path by which the system reaches `path`, the links of every component
+// followed; where the object is missing, that of the nearest folder that exists with the
+// rest as written. Empty when the system cannot say. For comparisons: on Windows the
+// result may be in upper case.
+std::filesystem::path withLinksFollowed(const std::filesystem::path& path);
+
+// Whether a folder is at `path`: `throughLink`, what a link there leads to; else the object
+// itself. False when the system cannot say.
+bool isFolder(const std::filesystem::path& path, bool throughLink);
+
+// Whether the two paths reach one object (a link and its target, two hard links); false when
+// either cannot be looked at.
+bool isSameObject(const std::filesystem::path& first, const std::filesystem::path& second);
+
+// What a single-file step must know of an object before it reads or replaces it, which the
+// channel cannot tell: a pipe or a device from a file, a file that may be written from one
+// that may not.
+
+// "a pipe", "a device" or "a socket" for an object that holds no file's data, else null.
+// Reading a pipe waits for its writer or ends at once, a device may never end, and writing
+// into one hands the data to whoever reads it. `throughLink`: what a link there leads to,
+// as reading follows links; else the object itself, as a replacement acts on a link itself.
+// A missing object, or one that cannot be looked at, is none: the step then fails its own way.
+// On Windows the devices include the names that the system keeps for them (NUL, CON, COM1).
+const char* specialObjectKind(const std::filesystem::path& path, bool throughLink);
+
+// Whether an object (of any kind, a dangling link too) is at `path`, in `exists`; false when
+// the system cannot say (a refused access, an object that Wine cannot look at).
+bool objectExists(const std::filesystem::path& path, bool& exists);
+
+// The size and last-write time of the file that `path` leads to, as the channel gives them;
+// false when the system cannot say.
+bool fileState(const std::filesystem::path& path, FileState& state);
+
+// Whether the object at `path` itself (a link is not followed) is a file with the
+// read-only attribute: on POSIX, without write permission for anyone, as the channel takes it.
+bool isReadOnlyFile(const std::filesystem::path& path);
+
+// The system's refusal to let this process write the existing file at `path` (its
+// permissions, a read-only file system), or no error when it may. Opens nothing for writing
+// on POSIX; on Windows an open for writing that neither changes nor truncates the file.
+std::error_code writeRefusal(const std::filesystem::path& path);
+
+// ---- Holds, for walks
+
 // An object's identity on its system: device and inode, or volume and file index.
 struct ObjectIdentity {
     std::uint64_t volume = 0;
@@ -65,7 +145,7 @@ enum class ObjectKind {
 // what it leads to (Missing when it leads nowhere) and `link` says how it is removed.
 struct ObjectView {
     ObjectKind kind = ObjectKind::Missing;
-    LocalLinkInfo link;
+    LinkInfo link;
 };
 
 // How the user knows a held object: the local path, and for an object of the site its URI.
@@ -108,6 +188,14 @@ public:
 
     // The object `name` seen without following it: one query of the system.
     ObjectView look(const std::string& name) const;
+
+    // The names of a local folder's entries, as the system lists them (the channel lists the
+    // site's).
+    std::vector<std::string> entryNames() const;
+
+    // Makes the folder `name` in this local one; false when a folder was there already.
+    // `shown` names it in the failure.
+    bool makeFolder(const std::string& name, const ShownName& shown) const;
 
     // Whether `name` still names the folder that `child` holds, just before it is removed by
     // that name.
@@ -195,6 +283,7 @@ std::string shownText(const std::string& text);
 // The same for the fields of a failure that a message is made of.
 void showUserNames(KelmOstrel::OstrelException& error);
 
+} // namespace LocalView
 } // namespace OstrelClient
 
 #endif

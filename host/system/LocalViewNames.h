@@ -6,6 +6,7 @@
 #include <string>
 
 namespace OstrelClient {
+namespace LocalView {
 
 // What the holds of LocalView share on every system: the user's names of the objects that
 // are reached through a descriptor, for shownText() to put back into messages.
@@ -17,6 +18,7 @@ std::string heldName(int descriptor);
 // ShownNamesScope ends or the descriptor's number names another hold.
 void registerShownName(int descriptor, const ShownName& shown);
 
+} // namespace LocalView
 } // namespace OstrelClient
 
 #endif

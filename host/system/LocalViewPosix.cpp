@@ -14,6 +14,7 @@
 #include <cerrno>
 
 namespace OstrelClient {
+namespace LocalView {
 
 namespace {
 
@@ -331,4 +332,5 @@ bool removalMayFollowLinks()
     return false;
 }
 
+} // namespace LocalView
 } // namespace OstrelClient

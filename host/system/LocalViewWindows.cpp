@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace OstrelClient {
+namespace LocalView {
 
 namespace {
 
@@ -179,7 +180,7 @@ std::unique_ptr<HeldFolder> HeldFolder::open(const std::filesystem::path& path, 
     }
     DWORD attributes = attributesOf(folder.get());
     if (!mayBeLink && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        LocalLinkInfo link = localLinkInfo(absolute);
+        LinkInfo link = linkInfo(absolute);
         found.link = link;
         found.link.isLink = true;
         found.kind = link.leadsToFile ? ObjectKind::File : link.removedAsFolder ? ObjectKind::Folder : ObjectKind::Missing;
@@ -268,7 +269,7 @@ ObjectView HeldFolder::look(const std::string& name) const
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         // A link of the system's own, which its removal takes itself; what it leads to,
         // only a handle opened through it tells.
-        view.link = localLinkInfo(path);
+        view.link = linkInfo(path);
         view.link.isLink = true;
         Handle target(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kLookShare, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr));
@@ -340,4 +341,5 @@ bool removalMayFollowLinks()
     return true;
 }
 
+} // namespace LocalView
 } // namespace OstrelClient

@@ -24,6 +24,7 @@
 namespace {
 
 using namespace OstrelClient;
+using namespace OstrelClient::LocalView;
 using OstrelTest::TempFolder;
 using OstrelTest::contentOf;
 using OstrelTest::writeFile;

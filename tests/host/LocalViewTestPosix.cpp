@@ -25,6 +25,7 @@
 namespace {
 
 using namespace OstrelClient;
+using namespace OstrelClient::LocalView;
 using OstrelTest::TempFolder;
 using OstrelTest::contentOf;
 using OstrelTest::writeFile;

@@ -17,6 +17,7 @@
 namespace {
 
 using namespace OstrelClient;
+using namespace OstrelClient::LocalView;
 using OstrelTest::TempFolder;
 
 struct RacerOutcome {

@@ -1,10 +1,11 @@
-#include "host/system/LocalObjects.h"
+#include "host/system/LocalView.h"
 
 #include <windows.h>
 
 #include <vector>
 
 namespace OstrelClient {
+namespace LocalView {
 
 namespace {
 
@@ -43,14 +44,14 @@ const char* specialObjectKind(const std::filesystem::path& path, bool throughLin
     return nullptr;
 }
 
-bool localObjectExists(const std::filesystem::path& path, bool& exists)
+bool objectExists(const std::filesystem::path& path, bool& exists)
 {
     exists = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
     const DWORD code = exists ? NO_ERROR : GetLastError();
     return exists || code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
 }
 
-bool localFileState(const std::filesystem::path& path, FileState& state)
+bool fileState(const std::filesystem::path& path, FileState& state)
 {
     // Through a link, as the channel reads it: the object's own attributes are the link's.
     HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -60,18 +61,6 @@ bool localFileState(const std::filesystem::path& path, FileState& state)
     const bool known = openFileState(reinterpret_cast<std::intptr_t>(file), state);
     CloseHandle(file);
     return known;
-}
-
-bool openFileState(std::intptr_t handle, FileState& state)
-{
-    BY_HANDLE_FILE_INFORMATION information;
-    if (!GetFileInformationByHandle(reinterpret_cast<HANDLE>(handle), &information))
-        return false;
-    state.size = (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
-    state.modified = static_cast<std::int64_t>(
-        (static_cast<std::uint64_t>(information.ftLastWriteTime.dwHighDateTime) << 32)
-        | information.ftLastWriteTime.dwLowDateTime);
-    return true;
 }
 
 bool isReadOnlyFile(const std::filesystem::path& path)
@@ -97,4 +86,5 @@ std::error_code writeRefusal(const std::filesystem::path& path)
     return std::error_code();
 }
 
+} // namespace LocalView
 } // namespace OstrelClient

@@ -1,4 +1,4 @@
-#include "host/system/LocalObjects.h"
+#include "host/system/LocalView.h"
 
 #include "host/system/FileStatePosix.h"
 
@@ -9,14 +9,7 @@
 #include <cerrno>
 
 namespace OstrelClient {
-
-FileState fileStateOf(const struct stat& status)
-{
-    FileState state;
-    state.size = static_cast<std::uint64_t>(status.st_size);
-    state.modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
-    return state;
-}
+namespace LocalView {
 
 const char* specialObjectKind(const std::filesystem::path& path, bool throughLink)
 {
@@ -32,7 +25,7 @@ const char* specialObjectKind(const std::filesystem::path& path, bool throughLin
     return nullptr;
 }
 
-bool localObjectExists(const std::filesystem::path& path, bool& exists)
+bool objectExists(const std::filesystem::path& path, bool& exists)
 {
     struct stat status;
     if (::lstat(path.c_str(), &status) == 0) {
@@ -43,19 +36,10 @@ bool localObjectExists(const std::filesystem::path& path, bool& exists)
     return errno == ENOENT || errno == ENOTDIR;
 }
 
-bool localFileState(const std::filesystem::path& path, FileState& state)
+bool fileState(const std::filesystem::path& path, FileState& state)
 {
     struct stat status;
     if (::stat(path.c_str(), &status) != 0)
-        return false;
-    state = fileStateOf(status);
-    return true;
-}
-
-bool openFileState(std::intptr_t handle, FileState& state)
-{
-    struct stat status;
-    if (::fstat(static_cast<int>(handle), &status) != 0)
         return false;
     state = fileStateOf(status);
     return true;
@@ -79,4 +63,5 @@ std::error_code writeRefusal(const std::filesystem::path& path)
     return std::error_code();
 }
 
+} // namespace LocalView
 } // namespace OstrelClient

@@ -1,4 +1,4 @@
-#include "host/system/LocalLinks.h"
+#include "host/system/LocalView.h"
 
 #include "host/LocalFiles.h"
 
@@ -7,10 +7,11 @@
 #include <cerrno>
 
 namespace OstrelClient {
+namespace LocalView {
 
-LocalLinkInfo localLinkInfo(const std::filesystem::path& path)
+LinkInfo linkInfo(const std::filesystem::path& path)
 {
-    LocalLinkInfo info;
+    LinkInfo info;
     struct stat own;
     if (lstat(path.c_str(), &own) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
@@ -35,4 +36,5 @@ std::filesystem::path withLinksFollowed(const std::filesystem::path& path)
     return error ? std::filesystem::path() : followed;
 }
 
+} // namespace LocalView
 } // namespace OstrelClient

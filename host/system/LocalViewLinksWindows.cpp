@@ -1,4 +1,4 @@
-#include "host/system/LocalLinks.h"
+#include "host/system/LocalView.h"
 
 #include "host/LocalFiles.h"
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace OstrelClient {
+namespace LocalView {
 
 namespace {
 
@@ -108,9 +109,9 @@ std::filesystem::path withLinksFollowed(const std::filesystem::path& path)
     return rest.empty() ? followed : followed / rest;
 }
 
-LocalLinkInfo localLinkInfo(const std::filesystem::path& path)
+LinkInfo linkInfo(const std::filesystem::path& path)
 {
-    LocalLinkInfo info;
+    LinkInfo info;
     DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         DWORD code = GetLastError();
@@ -144,4 +145,5 @@ LocalLinkInfo localLinkInfo(const std::filesystem::path& path)
     return info;
 }
 
+} // namespace LocalView
 } // namespace OstrelClient
