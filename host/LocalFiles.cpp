@@ -116,9 +116,9 @@ KelmOstrel::OstrelException LocalOutput::writeFailure() const
 
 void ensureLocalFolder(const std::filesystem::path& path)
 {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error))
+    if (LocalView::isFolder(path, true))
         return;
+    std::error_code error;
     if (!std::filesystem::create_directory(path, error) || error) {
         if (!error)
             error = std::make_error_code(std::errc::file_exists);
