@@ -1,6 +1,6 @@
 #include "host/ChannelModule.h"
 
-#include "host/LocalPath.h"
+#include "host/system/LocalPath.h"
 
 #include <string>
 #include <system_error>

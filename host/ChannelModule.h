@@ -1,7 +1,7 @@
 #ifndef OSTREL_HOST_CHANNELMODULE_H
 #define OSTREL_HOST_CHANNELMODULE_H
 
-#include "host/ModuleFile.h"
+#include "host/system/ModuleFile.h"
 
 #include <OstrelLAN/NetChannel.h>
 

@@ -5,12 +5,12 @@
 #include "host/Commands.h"
 #include "host/DisplayName.h"
 #include "host/ErrorReport.h"
-#include "host/Interruption.h"
-#include "host/LocalPath.h"
 #include "host/Locations.h"
-#include "host/ProcessEnvironment.h"
 #include "host/Session.h"
 #include "host/Shell.h"
+#include "host/system/Interruption.h"
+#include "host/system/LocalPath.h"
+#include "host/system/ProcessEnvironment.h"
 
 #include <CLI/CLI.hpp>
 

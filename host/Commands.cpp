@@ -3,14 +3,15 @@
 #include "host/DisplayName.h"
 #include "host/ErrorReport.h"
 #include "host/JsonText.h"
-#include "host/LocalPath.h"
 #include "host/Locations.h"
 #include "host/Session.h"
 #include "host/SiteOperations.h"
 #include "host/SortedListing.h"
-#include "host/StandardInput.h"
 #include "host/TimeFormat.h"
 #include "host/TreeWalk.h"
+#include "host/system/LocalPath.h"
+#include "host/system/LocalView.h"
+#include "host/system/StandardInput.h"
 
 #include <iostream>
 
@@ -210,9 +211,8 @@ void getCommand(Context& c)
         writeToOutput(c, source, lastName(resolvedOnSite(c.session, source)));
         return;
     }
-    std::error_code error;
     std::filesystem::path destination = a.destination.empty() ? localPath(".") : localArgument(a.destination);
-    if (a.destination.empty() || namesFolder(a.destination) || std::filesystem::is_directory(destination, error))
+    if (a.destination.empty() || namesFolder(a.destination) || LocalView::isFolder(destination, true))
         destination /= localPath(sourceName(c.session, source));
 
     if (a.recursive && isSiteFolder(c.session, source))
@@ -242,8 +242,7 @@ void putCommand(Context& c)
     if (!a.destination.empty() && (namesFolder(a.destination) || isSiteFolder(c.session, destination)))
         destination = childLocation(destination, name);
 
-    std::error_code error;
-    if (a.recursive && std::filesystem::is_directory(source, error))
+    if (a.recursive && LocalView::isFolder(source, true))
         putTree(c.session, source, destination, a.exclusive, c.warnings);
     else {
         HeldDestination held(c.session, destination, name);

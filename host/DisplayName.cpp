@@ -1,5 +1,7 @@
 #include "host/DisplayName.h"
 
+#include "host/system/LocalPath.h"
+
 #include <Kelm/URI.h>
 
 #include <algorithm>
@@ -283,6 +285,13 @@ std::string uriEncodedName(const std::string& name)
     std::string bytes;
     forEachPiece(name, [&](std::string::size_type at, const Piece& piece) { bytes += pieceBytes(name, at, piece); });
     return Kelm::URI::EncodePathSegment(bytes);
+}
+
+std::string shownLocalPath(const std::string& path)
+{
+    // A POSIX path, whose names are bytes, is pasted back into a shell; a Windows path holds
+    // `\` and `:` as a matter of course.
+    return namesAreBytes() ? shellEscapedName(path) : visibleText(path);
 }
 
 } // namespace OstrelClient

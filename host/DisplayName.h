@@ -52,11 +52,6 @@ std::string uriEncodedName(const std::string& name);
 // `:` as a matter of course, as visibleText shows it.
 std::string shownLocalPath(const std::string& path);
 
-// Whether the names of this system are bytes (POSIX), so that U+DC80..U+DCFF in a name's
-// text stands for a byte that is not UTF-8 and any other surrogate's three-byte form for
-// those three bytes; otherwise (Windows) names are UTF-16 and each is one unit.
-bool namesAreBytes();
-
 } // namespace OstrelClient
 
 #endif

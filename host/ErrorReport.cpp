@@ -1,7 +1,7 @@
 #include "host/ErrorReport.h"
 
 #include "host/DisplayName.h"
-#include "host/Interruption.h"
+#include "host/system/Interruption.h"
 
 #include <OstrelLAN/ErrorCategory.h>
 

@@ -2,9 +2,9 @@
 
 #include "host/DisplayName.h"
 #include "host/ErrorReport.h"
-#include "host/LocalObjects.h"
-#include "host/LocalPath.h"
 #include "host/PartialNames.h"
+#include "host/system/LocalPath.h"
+#include "host/system/LocalView.h"
 
 namespace OstrelClient {
 
@@ -43,9 +43,8 @@ KelmOstrel::OstrelException localError(const std::string& what, const std::files
 LocalInput::LocalInput(const std::filesystem::path& path, const std::string& shown, bool knownFile)
     : filePath(path), shownPath(shown.empty() ? utf8Path(path) : shown)
 {
-    std::error_code error;
     // Opening a folder for reading succeeds on POSIX; only the first read would fail.
-    if (!knownFile && std::filesystem::status(path, error).type() == std::filesystem::file_type::directory)
+    if (!knownFile && LocalView::isFolder(path, true))
         throw errorAt("cannot read a local folder as a file:", shownPath,
                       std::make_error_code(std::errc::is_a_directory));
     if (!buffer.open(path, knownFile))
@@ -60,14 +59,14 @@ KelmOstrel::OstrelException LocalInput::readFailure() const
 LocalOutput::LocalOutput(const std::filesystem::path& destination, const std::string& shown, bool knownMissing)
     : destinationPath(destination), shownDestination(shown.empty() ? utf8Path(destination) : shown), file(&buffer)
 {
-    std::error_code error;
-    if (!knownMissing && std::filesystem::is_directory(destination, error))
+    if (!knownMissing && LocalView::isFolder(destination, true))
         throw errorAt("cannot write over the local folder", shownDestination,
                       std::make_error_code(std::errc::is_a_directory));
-    if (const char* kind = knownMissing ? nullptr : specialObjectKind(destination, true))
+    if (const char* kind = knownMissing ? nullptr : LocalView::specialObjectKind(destination, true))
         throw clientError(KelmOstrel::NOT_A_FILE, "not writing into " + shownDestination + ": it is " + kind
                                                       + ", not a file (get LOCATION - writes to standard output)");
     // A name that is taken is someone else's: another name is tried, nothing replaced.
+    std::error_code error;
     for (int attempt = 0; attempt < 8; ++attempt) {
         writtenPath = partialPath(destination);
         error = buffer.createNew(writtenPath);
@@ -117,9 +116,9 @@ KelmOstrel::OstrelException LocalOutput::writeFailure() const
 
 void ensureLocalFolder(const std::filesystem::path& path)
 {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error))
+    if (LocalView::isFolder(path, true))
         return;
+    std::error_code error;
     if (!std::filesystem::create_directory(path, error) || error) {
         if (!error)
             error = std::make_error_code(std::errc::file_exists);

@@ -1,9 +1,9 @@
 #ifndef OSTREL_HOST_LOCALFILES_H
 #define OSTREL_HOST_LOCALFILES_H
 
-#include "host/LocalReadBuffer.h"
-#include "host/LocalWriteBuffer.h"
-#include "host/SystemError.h"
+#include "host/system/LocalReadBuffer.h"
+#include "host/system/LocalWriteBuffer.h"
+#include "host/system/SystemError.h"
 
 #include <OstrelLAN/OstrelException.h>
 

@@ -1,8 +1,8 @@
 #include "host/Locations.h"
 
 #include "host/ErrorReport.h"
-#include "host/LocalPath.h"
-#include "host/LocalView.h"
+#include "host/system/LocalPath.h"
+#include "host/system/LocalView.h"
 
 #include <Kelm/LocalPathPolicy.h>
 
@@ -228,7 +228,7 @@ std::string shownLocation(const Kelm::URI& location)
     shown.SetUsername("");
     shown.SetPassword("");
     // A walk names what it holds through the hold; the user knows it by the path named.
-    return shownText(shown.ToString(false));
+    return LocalView::shownText(shown.ToString(false));
 }
 
 } // namespace OstrelClient

@@ -1,10 +1,10 @@
 #include "host/Session.h"
 
 #include "host/ChannelModule.h"
-#include "host/Console.h"
-#include "host/Interruption.h"
 #include "host/Locations.h"
-#include "host/StandardInput.h"
+#include "host/system/Console.h"
+#include "host/system/Interruption.h"
+#include "host/system/StandardInput.h"
 
 #include <iostream>
 

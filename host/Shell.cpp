@@ -2,12 +2,12 @@
 
 #include "host/CommandLine.h"
 #include "host/Commands.h"
-#include "host/Console.h"
 #include "host/DisplayName.h"
 #include "host/ErrorReport.h"
 #include "host/Locations.h"
 #include "host/Session.h"
 #include "host/ShellWords.h"
+#include "host/system/Console.h"
 
 #include <CLI/CLI.hpp>
 

@@ -2,17 +2,16 @@
 
 #include "host/DisplayName.h"
 #include "host/ErrorReport.h"
-#include "host/FileState.h"
-#include "host/Interruption.h"
 #include "host/LocalFiles.h"
-#include "host/LocalObjects.h"
-#include "host/LocalPath.h"
-#include "host/LocalView.h"
 #include "host/Locations.h"
 #include "host/Session.h"
 #include "host/SiteReplacement.h"
-#include "host/StandardInput.h"
 #include "host/TransferOutcome.h"
+#include "host/system/FileState.h"
+#include "host/system/Interruption.h"
+#include "host/system/LocalPath.h"
+#include "host/system/LocalView.h"
+#include "host/system/StandardInput.h"
 
 #include <memory>
 
@@ -26,8 +25,7 @@ namespace {
 // The same file by its path or as the same object: through a link, or a second hard link.
 bool sameLocalObject(const std::filesystem::path& first, const std::filesystem::path& second)
 {
-    std::error_code error;
-    return sameLocalPath(first, second) || (std::filesystem::equivalent(first, second, error) && !error);
+    return sameLocalPath(first, second) || LocalView::isSameObject(first, second);
 }
 
 std::string shownSite(Session& session, const Kelm::URI& location, const std::string& name)
@@ -47,7 +45,7 @@ void refuseSpecialSource(Session& session, const Kelm::URI& source, const std::s
     const std::filesystem::path local = siteLocalPath(session, source);
     if (local.empty())
         return;
-    if (const char* kind = specialObjectKind(local, true))
+    if (const char* kind = LocalView::specialObjectKind(local, true))
         throw clientError(KelmOstrel::NOT_A_FILE, "not copying " + shownSource + ": it is " + kind + ", not a file");
 }
 
@@ -69,7 +67,7 @@ public:
             start = seen.sourceState;
             return;
         }
-        if (local.empty() || !localFileState(local, start)) {
+        if (local.empty() || !LocalView::fileState(local, start)) {
             local.clear();
             start = channelState();
         }
@@ -80,7 +78,7 @@ public:
     {
         FileState now;
         if (!local.empty())
-            return !localFileState(local, now) || now != start;
+            return !LocalView::fileState(local, now) || now != start;
         try {
             return channelState() != start;
         } catch (const OstrelException& error) {
@@ -132,7 +130,7 @@ bool isSiteFolder(Session& session, const Kelm::URI& location)
 {
     // No folder, and the channel under Wine cannot even ask whether a Unix pipe exists.
     const std::filesystem::path local = siteLocalPath(session, location);
-    if (!local.empty() && specialObjectKind(local, true))
+    if (!local.empty() && LocalView::specialObjectKind(local, true))
         return false;
     bool exists = false;
     session.channel().FileNameExists(location, exists);
@@ -147,7 +145,7 @@ bool siteObjectExists(Session& session, const Kelm::URI& location)
 {
     bool exists = false;
     const std::filesystem::path local = siteLocalPath(session, location);
-    if (!local.empty() && localObjectExists(local, exists))
+    if (!local.empty() && LocalView::objectExists(local, exists))
         return exists;
     session.channel().FileNameExists(location, exists);
     return exists;
@@ -176,20 +174,20 @@ std::filesystem::path siteLocalPath(Session& session, const Kelm::URI& location)
     return localPath(absolute.GetLocalPath());
 }
 
-LocalLinkInfo siteLinkInfo(Session& session, const Kelm::URI& location)
+LocalView::LinkInfo siteLinkInfo(Session& session, const Kelm::URI& location)
 {
     std::filesystem::path path = siteLocalPath(session, location);
     // "link/" would be looked at through the link.
     while (!path.has_filename() && path.has_relative_path())
         path = path.parent_path();
-    return path.empty() ? LocalLinkInfo() : localLinkInfo(path);
+    return path.empty() ? LocalView::LinkInfo() : LocalView::linkInfo(path);
 }
 
 namespace {
 
 // A system that follows a link when removing it follows it when moving it too; either
 // action would then reach the link's target instead of the link.
-void checkActionStaysOnLink(const std::string& shownLocation, const LocalLinkInfo& link, const char* doing,
+void checkActionStaysOnLink(const std::string& shownLocation, const LocalView::LinkInfo& link, const char* doing,
                             const char* followedWhen, const char* targetWould, const char* action)
 {
     if (link.removalReachesTarget)
@@ -201,25 +199,25 @@ void checkActionStaysOnLink(const std::string& shownLocation, const LocalLinkInf
 
 } // namespace
 
-void checkRemovalStaysOnLink(Session& session, const Kelm::URI& location, const LocalLinkInfo& link)
+void checkRemovalStaysOnLink(Session& session, const Kelm::URI& location, const LocalView::LinkInfo& link)
 {
     checkActionStaysOnLink(shownLocation(resolvedOnSite(session, location)), link, "removing", "removing", "go",
                            "remove");
 }
 
-void checkMoveStaysOnLink(Session& session, const Kelm::URI& location, const LocalLinkInfo& link)
+void checkMoveStaysOnLink(Session& session, const Kelm::URI& location, const LocalView::LinkInfo& link)
 {
     checkActionStaysOnLink(shownLocation(resolvedOnSite(session, location)), link, "moving", "moving", "move",
                            "move");
 }
 
-void checkReplacementStaysOnLink(const std::string& shownLocation, const LocalLinkInfo& link)
+void checkReplacementStaysOnLink(const std::string& shownLocation, const LocalView::LinkInfo& link)
 {
     // A replacement removes the old file first.
     checkActionStaysOnLink(shownLocation, link, "replacing", "removing", "go", "remove");
 }
 
-void removeSiteLink(Session& session, const Kelm::URI& location, const LocalLinkInfo& link)
+void removeSiteLink(Session& session, const Kelm::URI& location, const LocalView::LinkInfo& link)
 {
     checkRemovalStaysOnLink(session, location, link);
     // "link/" would name what the link leads to.
@@ -378,11 +376,11 @@ HeldDestination::HeldDestination(Session& session, const Kelm::URI& destination,
     const std::filesystem::path folderPath = siteLocalPath(session, folderLocation);
     if (folderPath.empty())
         return;
-    ObjectView found;
+    LocalView::ObjectView found;
     try {
         // The folders on the way are the user's, links included.
-        folder = HeldFolder::open(folderPath, ShownName{utf8Path(folderPath), shownLocation(folderLocation)}, true,
-                                  found);
+        const LocalView::ShownName shown{utf8Path(folderPath), shownLocation(folderLocation)};
+        folder = LocalView::HeldFolder::open(folderPath, shown, true, found);
     } catch (const OstrelException&) {
         // Missing, or no hold here: reached by its path, where the channel says what is wrong.
         return;
@@ -401,7 +399,7 @@ void HeldDestination::run(const std::function<void()>& step)
     try {
         step();
     } catch (OstrelException& error) {
-        showUserNames(error);
+        LocalView::showUserNames(error);
         throw;
     }
 }

@@ -1,9 +1,8 @@
 #ifndef OSTREL_HOST_SITEOPERATIONS_H
 #define OSTREL_HOST_SITEOPERATIONS_H
 
-#include "host/FileState.h"
-#include "host/LocalLinks.h"
-#include "host/LocalView.h"
+#include "host/system/FileState.h"
+#include "host/system/LocalView.h"
 
 #include <Kelm/URI.h>
 
@@ -113,8 +112,8 @@ public:
 
 private:
     // Before the hold, so that it ends after it.
-    ShownNamesScope shownNames;
-    std::unique_ptr<HeldFolder> folder;
+    LocalView::ShownNamesScope shownNames;
+    std::unique_ptr<LocalView::HeldFolder> folder;
     Kelm::URI reached;
     TransferNames transferNames;
 };
@@ -127,19 +126,19 @@ std::filesystem::path siteLocalPath(Session& session, const Kelm::URI& location)
 
 // The site's object seen by its local path without following it (not a link for other
 // schemes, which have no local path).
-LocalLinkInfo siteLinkInfo(Session& session, const Kelm::URI& location);
+LocalView::LinkInfo siteLinkInfo(Session& session, const Kelm::URI& location);
 
 // Refuses (NOT_SUPPORTED) to remove a link that the system would follow when removing it,
 // which would remove its target instead.
-void checkRemovalStaysOnLink(Session& session, const Kelm::URI& location, const LocalLinkInfo& link);
+void checkRemovalStaysOnLink(Session& session, const Kelm::URI& location, const LocalView::LinkInfo& link);
 // The same for moving a link, which would move its target out of its folder instead.
-void checkMoveStaysOnLink(Session& session, const Kelm::URI& location, const LocalLinkInfo& link);
+void checkMoveStaysOnLink(Session& session, const Kelm::URI& location, const LocalView::LinkInfo& link);
 // The same for replacing a link, which removes it first; `shownLocation` names it.
-void checkReplacementStaysOnLink(const std::string& shownLocation, const LocalLinkInfo& link);
+void checkReplacementStaysOnLink(const std::string& shownLocation, const LocalView::LinkInfo& link);
 
 // Removes the link itself, never what it leads to: RemoveDir for a link removed as a folder,
 // RemoveFile otherwise, after checkRemovalStaysOnLink.
-void removeSiteLink(Session& session, const Kelm::URI& location, const LocalLinkInfo& link);
+void removeSiteLink(Session& session, const Kelm::URI& location, const LocalView::LinkInfo& link);
 
 // Throws ABORTED when an interruption was requested during the current operation: walks
 // call it between their steps.

@@ -1,16 +1,15 @@
 #include "host/SiteReplacement.h"
 
 #include "host/ErrorReport.h"
-#include "host/Interruption.h"
-#include "host/LocalLinks.h"
-#include "host/LocalObjects.h"
-#include "host/LocalPath.h"
 #include "host/Locations.h"
 #include "host/PartialNames.h"
 #include "host/Session.h"
 #include "host/SiteOperations.h"
-#include "host/SystemError.h"
 #include "host/TransferOutcome.h"
+#include "host/system/Interruption.h"
+#include "host/system/LocalPath.h"
+#include "host/system/LocalView.h"
+#include "host/system/SystemError.h"
 
 #include <Kelm/Transcoder.h>
 
@@ -119,7 +118,7 @@ void SiteReplacement::refuseSpecialObject(const Kelm::URI& location) const
     const std::filesystem::path local = siteLocalPath(session, location);
     if (local.empty())
         return;
-    if (const char* kind = specialObjectKind(local, false))
+    if (const char* kind = LocalView::specialObjectKind(local, false))
         throw clientError(KelmOstrel::NOT_A_FILE, "not replacing " + destinationName + ": it is " + kind + ", not a file");
 }
 
@@ -132,20 +131,19 @@ void SiteReplacement::refuseToReplace(const Kelm::URI& location) const
     const std::filesystem::path local = siteLocalPath(session, location);
     if (local.empty())
         return;
-    const LocalLinkInfo link = localLinkInfo(local);
+    const LocalView::LinkInfo link = LocalView::linkInfo(local);
     if (link.isLink) {
         checkReplacementStaysOnLink(destinationName, link);
         return;
     }
     const std::string refusal = "not replacing " + destinationName + ": ";
-    std::error_code ignored;
-    if (std::filesystem::is_directory(std::filesystem::symlink_status(local, ignored)))
+    if (LocalView::isFolder(local, false))
         throw clientError(KelmOstrel::NOT_A_FILE, refusal + "it is a folder");
     // The channel would refuse to write it; renaming and removing it, which a replacement
     // does, it would not.
-    if (isReadOnlyFile(local))
+    if (LocalView::isReadOnlyFile(local))
         throw clientError(KelmOstrel::PERMISSION_DENIED, refusal + "it is read-only");
-    if (const std::error_code refused = writeRefusal(local)) {
+    if (const std::error_code refused = LocalView::writeRefusal(local)) {
         const SystemError error = systemError(refused);
         throw clientError(error.category, refusal + "this user may not write it", error.text, error.code);
     }

@@ -2,14 +2,13 @@
 
 #include "host/DisplayName.h"
 #include "host/ErrorReport.h"
-#include "host/Interruption.h"
 #include "host/LocalFiles.h"
-#include "host/LocalLinks.h"
-#include "host/LocalPath.h"
-#include "host/LocalView.h"
 #include "host/Locations.h"
 #include "host/Session.h"
 #include "host/SiteOperations.h"
+#include "host/system/Interruption.h"
+#include "host/system/LocalPath.h"
+#include "host/system/LocalView.h"
 
 #include <algorithm>
 #include <map>
@@ -22,6 +21,13 @@ namespace OstrelClient {
 using KelmOstrel::DirEntry;
 using KelmOstrel::DirListing;
 using KelmOstrel::OstrelException;
+// A walk reaches the disk through the holds of the local view only.
+using LocalView::HeldFile;
+using LocalView::HeldFolder;
+using LocalView::ObjectIdentity;
+using LocalView::ObjectKind;
+using LocalView::ObjectView;
+using LocalView::ShownName;
 
 namespace {
 
@@ -66,8 +72,8 @@ bool reachesInside(const std::filesystem::path& inner, const std::filesystem::pa
 {
     if (isSameOrInside(inner, outer))
         return true;
-    std::filesystem::path followedInner = withLinksFollowed(inner);
-    std::filesystem::path followedOuter = withLinksFollowed(outer);
+    std::filesystem::path followedInner = LocalView::withLinksFollowed(inner);
+    std::filesystem::path followedOuter = LocalView::withLinksFollowed(outer);
     return !followedInner.empty() && !followedOuter.empty() && isSameOrInside(followedInner, followedOuter);
 }
 
@@ -124,12 +130,8 @@ std::vector<SiteEntry> siteEntries(Session& session, const HeldFolder& folder)
 std::vector<SiteEntry> localEntries(const HeldFolder& folder)
 {
     std::vector<SiteEntry> entries;
-    std::error_code error;
-    std::filesystem::directory_iterator it(folder.path(), error);
-    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error))
-        entries.push_back(SiteEntry{utf8Path(it->path().filename()), false});
-    if (error)
-        throw localError("cannot list local folder", localPath(folder.shown().path), error);
+    for (const std::string& name : folder.entryNames())
+        entries.push_back(SiteEntry{name, false});
     std::sort(entries.begin(), entries.end(),
               [](const SiteEntry& a, const SiteEntry& b) { return a.name < b.name; });
     return entries;
@@ -257,10 +259,7 @@ Destination makeDestination(Walk& walk, const HeldFolder& parent, const std::str
                 throw;
         }
     } else {
-        std::error_code error;
-        destination.made = std::filesystem::create_directory(parent.pathOf(name), error);
-        if (error)
-            throw localError("cannot create local folder", localPath(shown.path), error);
+        destination.made = parent.makeFolder(name, shown);
     }
     destination.folder = parent.enter(name, shown, found);
     return destination;
@@ -452,7 +451,7 @@ void removeContents(Session& session, const HeldFolder& folder)
                 removeEmptiedFolder(session, folder, entry.name, std::move(child));
                 continue;
             }
-        } else if (removalMayFollowLinks()) {
+        } else if (LocalView::removalMayFollowLinks()) {
             found = folder.look(entry.name);
         }
         // A link goes itself, never what it leads to.
@@ -469,11 +468,11 @@ template <typename Steps>
 void walkShowingUserNames(Steps&& steps)
 {
     Interruption::AbortableScope abortable;
-    ShownNamesScope names;
+    LocalView::ShownNamesScope names;
     try {
         steps();
     } catch (OstrelException& error) {
-        showUserNames(error);
+        LocalView::showUserNames(error);
         throw;
     }
 }
@@ -627,7 +626,7 @@ void removeTree(Session& session, const Kelm::URI& location)
         if (isWithin(session.workingDirectory(), absolute))
             throw clientError(KelmOstrel::INVALID_ARGUMENT, refusal);
         // A link named by the user goes itself; what it leads to stays.
-        LocalLinkInfo link = siteLinkInfo(session, location);
+        LocalView::LinkInfo link = siteLinkInfo(session, location);
         if (link.isLink) {
             removeSiteLink(session, location, link);
             return;

@@ -1,6 +1,6 @@
 #include "host/ClientApp.h"
-#include "host/Console.h"
-#include "host/ProcessEnvironment.h"
+#include "host/system/Console.h"
+#include "host/system/ProcessEnvironment.h"
 
 #include <iostream>
 

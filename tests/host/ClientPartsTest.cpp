@@ -5,11 +5,8 @@
 // interposes on), interruptions included.
 
 #include "host/ErrorReport.h"
-#include "host/Interruption.h"
 #include "host/JsonText.h"
 #include "host/LocalFiles.h"
-#include "host/LocalLinks.h"
-#include "host/LocalPath.h"
 #include "host/Locations.h"
 #include "host/PartialNames.h"
 #include "host/ProgressMeter.h"
@@ -17,11 +14,14 @@
 #include "host/ShellWords.h"
 #include "host/SiteOperations.h"
 #include "host/SortedListing.h"
-#include "host/SystemError.h"
 #include "host/TimeFormat.h"
 #include "host/TransferOutcome.h"
+#include "host/system/Interruption.h"
+#include "host/system/LocalPath.h"
+#include "host/system/LocalView.h"
+#include "host/system/SystemError.h"
 
-#include "host/LocalReadBuffer.h"
+#include "host/system/LocalReadBuffer.h"
 #include "support/CaughtError.h"
 #include "support/InterposedChannel.h"
 #include "support/ReadOnly.h"
@@ -553,9 +553,9 @@ TEST(ClientLocalLinks, AnObjectIsSeenItselfNotWhatItLeadsTo)
     OstrelTest::TempFolder folder;
     folder.writeFile("file.txt", "x");
     folder.makeDirectory("folder");
-    EXPECT_FALSE(localLinkInfo(folder.path("file.txt")).isLink);
-    EXPECT_FALSE(localLinkInfo(folder.path("folder")).isLink);
-    EXPECT_FALSE(localLinkInfo(folder.path("missing")).isLink);
+    EXPECT_FALSE(LocalView::linkInfo(folder.path("file.txt")).isLink);
+    EXPECT_FALSE(LocalView::linkInfo(folder.path("folder")).isLink);
+    EXPECT_FALSE(LocalView::linkInfo(folder.path("missing")).isLink);
     if (!madeLink(folder.path("folder"), folder.path("to-folder"), true))
         return;
     ASSERT_TRUE(madeLink(folder.path("file.txt"), folder.path("to-file"), false));
@@ -567,7 +567,7 @@ TEST(ClientLocalLinks, AnObjectIsSeenItselfNotWhatItLeadsTo)
         bool leadsToFile;
     } cases[] = {{"to-folder", true, false}, {"to-file", false, true}, {"dangling", false, false}};
     for (const auto& c : cases) {
-        LocalLinkInfo link = localLinkInfo(folder.path(c.name));
+        LocalView::LinkInfo link = LocalView::linkInfo(folder.path(c.name));
         EXPECT_TRUE(link.isLink) << c.name;
         EXPECT_FALSE(link.removalReachesTarget) << c.name;
         EXPECT_EQ(link.removedAsFolder, c.removedAsFolder) << c.name;

@@ -5,6 +5,7 @@
 
 #include "host/DisplayName.h"
 #include "host/JsonText.h"
+#include "host/system/LocalPath.h"
 
 #include <Kelm/Transcoder.h>
 

@@ -2,12 +2,12 @@
 // its objects, and how messages name them. What another user can do to a held folder
 // differs by system and is tested beside it (LocalViewTestPosix.cpp, LocalViewTestWindows.cpp).
 
-#include "host/LocalView.h"
+#include "host/system/LocalView.h"
 
 #include "LocalViewTestFiles.h"
 
-#include "host/LocalPath.h"
 #include "host/Locations.h"
+#include "host/system/LocalPath.h"
 
 #include "support/CaughtError.h"
 #include "support/SymbolicLink.h"
@@ -24,6 +24,7 @@
 namespace {
 
 using namespace OstrelClient;
+using namespace OstrelClient::LocalView;
 using OstrelTest::TempFolder;
 using OstrelTest::contentOf;
 using OstrelTest::writeFile;

@@ -1,7 +1,7 @@
 // What another user can do to a folder that a walk holds on POSIX: nothing keeps them from
 // renaming it or exchanging it for a link, but the hold keeps reaching the folder itself.
 
-#include "host/LocalView.h"
+#include "host/system/LocalView.h"
 
 #include "LocalViewTestFiles.h"
 
@@ -25,6 +25,7 @@
 namespace {
 
 using namespace OstrelClient;
+using namespace OstrelClient::LocalView;
 using OstrelTest::TempFolder;
 using OstrelTest::contentOf;
 using OstrelTest::writeFile;

@@ -3,7 +3,7 @@
 // renames a held folder all the same), so the racer here is a Windows program of its own,
 // folder_racer.exe, which lives beside this test.
 
-#include "host/LocalView.h"
+#include "host/system/LocalView.h"
 
 #include "support/TempFolder.h"
 
@@ -17,6 +17,7 @@
 namespace {
 
 using namespace OstrelClient;
+using namespace OstrelClient::LocalView;
 using OstrelTest::TempFolder;
 
 struct RacerOutcome {

@@ -1,6 +1,6 @@
 #include "ModuleLoader.h"
 
-#include "host/ModuleFile.h"
+#include "host/system/ModuleFile.h"
 
 #include <filesystem>
 
