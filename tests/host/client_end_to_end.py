@@ -714,11 +714,11 @@ class RacingWalkTest(FolderTest):
             if racer.poll() is None:
                 racer.kill()
                 racer.wait()
-        removedFirst = (args[0] == "rm" and said.startswith("exchange failed: No such file")
+        removed_first = (args[0] == "rm" and said.startswith("exchange failed: No such file")
                         and not os.path.lexists(os.path.join(run, watched)))
         # On a loaded machine rm -r may have removed the folder before the racer woke: then
         # there was nothing left to exchange, and what is outside must still be untouched.
-        if not removedFirst:
+        if not removed_first:
             self.assertEqual(said, "exchanged\n", "the racer did not exchange the folder: %s" % said)
         self.assertGreaterEqual(result.returncode, 0, result.stderr)
         self.assertEqual(tree(os.path.join(run, "outside")), outside, "outside changed: %r" % (args,))
