@@ -22,9 +22,11 @@
 #include "host/system/SystemError.h"
 
 #include "host/system/LocalReadBuffer.h"
+#include "ClientPartsFixture.h"
 #include "support/CaughtError.h"
 #include "support/InterposedChannel.h"
 #include "support/ReadOnly.h"
+#include "support/RunningUnderWine.h"
 #include "support/SeededBytes.h"
 #include "support/TempFolder.h"
 #include "support/UnprivilegedChild.h"
@@ -48,19 +50,13 @@
 #include <string>
 #include <vector>
 
-#if !defined(_WIN32)
-#include <fcntl.h>
-#include <sys/mount.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
 using namespace OstrelClient;
 using OstrelTest::TempFolder;
 using OstrelTest::seededBytes;
 using KelmOstrel::OstrelException;
+using namespace OstrelClientTest;
 
 TEST(ClientExitCodes, EachCategoryHasItsOwnCodeAndAbortedExitsAsInterrupted)
 {
@@ -257,11 +253,7 @@ TEST(ClientLocations, PathsBecomeEncodedRelativeReferencesAndUrisStayAsWritten)
     }
 }
 
-#if defined(_WIN32)
-const bool kWindows = true;
-#else
-const bool kWindows = false;
-#endif
+const bool kWindows = OstrelTest::windowsBuild();
 
 // What each build makes of what a person types; nullptr where it is refused with INVALID_PATH.
 TEST(ClientLocations, SharesDriveFormsAndRelativeFileUrisOnEachPlatform)
@@ -376,42 +368,6 @@ TEST(ClientLocations, NamesAndChildrenOfLocations)
     EXPECT_EQ(shownLocation(Kelm::URI("file://ann:pw@server/share/")), "file://server/share/");
 }
 
-std::set<std::string> namesIn(const std::filesystem::path& folder)
-{
-    std::set<std::string> names;
-    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder))
-        names.insert(OstrelTest::TempFolder::utf8(entry.path().filename()));
-    return names;
-}
-
-// Whether the test could make a link; Wine's CreateSymbolicLinkW reports success and makes none.
-bool madeLink(const std::filesystem::path& target, const std::filesystem::path& link, bool toFolder)
-{
-    std::error_code error;
-    if (toFolder)
-        std::filesystem::create_directory_symlink(target, link, error);
-    else
-        std::filesystem::create_symlink(target, link, error);
-    if (!error && std::filesystem::is_symlink(std::filesystem::symlink_status(link, error)))
-        return true;
-    std::cout << "skipped the link part: this system made no link (" << error.message()
-              << "); the end-to-end tests plant Unix links for the Windows build\n";
-    return false;
-}
-
-#if !defined(_WIN32)
-// A name the channel listed as text must reach the very bytes that the folder holds,
-// also where they are not valid UTF-8.
-TEST(ClientLocalPath, ListedNamesBecomeTheFoldersOwnBytes)
-{
-    const std::string names[] = {"plain.txt", "caf\xC3\xA9", "\xF0\x9F\x98\x80", "bad\xE9" "byte", "\xFF\xFE"};
-    for (const std::string& bytes : names) {
-        const std::string listed = Kelm::Transcoder::asUTF8(Kelm::Transcoder::asUTF16(bytes));
-        EXPECT_EQ(localPath(listed).native(), bytes);
-    }
-}
-#endif
-
 TEST(ClientLocalOutput, ThePartialFileNeverTakesAPlantedNameAndNothingStaysBehind)
 {
     OstrelTest::TempFolder folder;
@@ -445,50 +401,13 @@ TEST(ClientLocalOutput, ThePartialFileNeverTakesAPlantedNameAndNothingStaysBehin
     }
 }
 
-TEST(ClientLocalOutput, AFailedWriteIsReportedWithTheSystemsReason)
-{
-#if defined(_WIN32)
-    GTEST_SKIP() << "a small file system is mounted only on Linux (a size-limited tmpfs); this build cannot";
-#else
-    OstrelTest::TempFolder folder;
-    folder.makeDirectory("small");
-    OSTREL_EXPECT_CHILD_PASSED(OstrelTest::runInChild([&](OstrelTest::ChildReport& report) {
-        if (!OstrelTest::enterPrivateMountNamespace())
-            return report.skip("this process may make no mount namespace of its own");
-        const std::string small = OstrelTest::TempFolder::utf8(folder.path("small"));
-        if (::mount("ostrel-small", small.c_str(), "tmpfs", 0, "size=64k") != 0)
-            return report.skip(std::string("cannot mount a size-limited tmpfs: ") + std::strerror(errno));
-        folder.writeFile("small/got.txt", "what was there before");
-        {
-            LocalOutput output(folder.path("small/got.txt"));
-            output.stream() << std::string(200000, 'x');
-            KelmOstrel::OstrelException caught = OstrelTest::caughtError([&] { output.commit(); });
-            report.expect(caught.category == KelmOstrel::NO_SPACE, "not NO_SPACE: " + errorLine(caught));
-            report.expect(caught.protocolErrorCode == ENOSPC, "not the code ENOSPC: " + errorLine(caught));
-            report.expect(caught.systemMessage == std::strerror(ENOSPC), "not the system's text: " + errorLine(caught));
-        }
-        report.expect(folder.readFile("small/got.txt") == "what was there before", "the old file changed");
-        report.expect(namesIn(folder.path("small")) == std::set<std::string>{"got.txt"}, "the partial file stayed");
-        ::umount2(small.c_str(), MNT_DETACH);
-    }));
-#endif
-}
-
 // Writing into a pipe or a device would hand the bytes to whoever reads it, and a device
 // may be named by anyone in a shared folder: such a destination is refused, and nothing made.
 TEST(ClientLocalOutput, ADestinationThatIsAPipeOrADeviceIsRefused)
 {
     OstrelTest::TempFolder folder;
-    std::vector<std::filesystem::path> destinations;
-#if defined(_WIN32)
-    destinations.push_back(folder.path("NUL"));
-    destinations.push_back(folder.path("com1.txt"));
-#else
-    ASSERT_EQ(::mkfifo(folder.path("fifo").c_str(), 0644), 0) << std::strerror(errno);
-    destinations.push_back(folder.path("fifo"));
-    if (madeLink("/dev/null", folder.path("to-null"), false))
-        destinations.push_back(folder.path("to-null"));
-#endif
+    const std::vector<std::filesystem::path> destinations = pipesAndDevicesIn(folder);
+    ASSERT_FALSE(HasFailure()) << "the pipes and devices could not be made";
     const std::set<std::string> before = namesIn(folder.path());
     for (const std::filesystem::path& destination : destinations) {
         KelmOstrel::OstrelException caught = OstrelTest::caughtError([&] { LocalOutput output(destination); });
@@ -538,11 +457,11 @@ TEST(ClientPartialNames, FitBothLimitsOfAFileSystemNameAndKeepWholeCharacters)
         EXPECT_LE(name.size(), 255u) << c.name;
         EXPECT_LE(Kelm::Transcoder::asUTF16(name).size(), c.unitLimit) << c.name;
     }
-#if !defined(_WIN32)
-    // Bytes that are no text count one byte and one unit each, as the file system and the
-    // core library's stand-ins count them.
-    EXPECT_EQ(partialFileName(std::string(250, '\xFF'), tag), std::string(223, '\xFF') + ending);
-#endif
+    // Bytes that are no text count one byte and one unit each, as the POSIX file system and
+    // the core library's stand-ins count them (Windows names are UTF-16: no such bytes).
+    if (!kWindows) {
+        EXPECT_EQ(partialFileName(std::string(250, '\xFF'), tag), std::string(223, '\xFF') + ending);
+    }
     EXPECT_EQ(randomPartialTag().size(), 16u);
     EXPECT_NE(randomPartialTag(), randomPartialTag());
 }
@@ -710,15 +629,6 @@ TEST(ClientTransferFailure, SaysWhatBecameOfTheDestinationOnlyWhenSomethingRemai
     }
 }
 
-// The platform's own code for a full disk and for a missing folder, with the system's text.
-#if defined(_WIN32)
-constexpr int kNoSpaceCode = 112;  // ERROR_DISK_FULL
-constexpr int kNoFolderCode = 3;   // ERROR_PATH_NOT_FOUND
-#else
-constexpr int kNoSpaceCode = ENOSPC;
-constexpr int kNoFolderCode = ENOENT;
-#endif
-
 TEST(ClientSystemError, LocalFailuresKeepThePlatformsCodeAndTextAndMapToCategories)
 {
     const struct {
@@ -778,110 +688,8 @@ TEST(ClientLocalReadBuffer, ReadsTheFileAndTellsItsPositionAndSize)
     }
 }
 
-#if !defined(_WIN32)
-TEST(ClientLocalReadBuffer, AFailedReadFailsTheStreamInsteadOfEndingItAndKeepsTheReason)
-{
-    // A folder opens for reading on POSIX; its first read fails.
-    TempFolder folder;
-    LocalReadBuffer buffer;
-    ASSERT_TRUE(buffer.open(folder.path()));
-    std::istream in(&buffer);
-    char block[16];
-    in.read(block, sizeof block);
-    EXPECT_TRUE(in.bad());
-    EXPECT_FALSE(in.eof());
-    EXPECT_EQ(buffer.failure().code, EISDIR);
-    EXPECT_EQ(buffer.failure().category, KelmOstrel::NOT_A_FILE);
-}
-#endif
-
 
 // ---- The single-file steps at each moment of their work ----
-
-const std::string kOld = "the old version";
-
-bool isPartialName(const Kelm::URI& location)
-{
-    const std::string name = lastName(location);
-    const std::string ending = ".ostrel-partial";
-    return name.size() > ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0;
-}
-
-// A hook that runs `action` once: at the `nth` call of `operation` on the destination (or,
-// with `onPartial`, on the partial file).
-OstrelTest::InterposedChannel::Hook onceAt(const std::string& operation, int nth, bool onPartial,
-                                           std::function<void()> action)
-{
-    auto seen = std::make_shared<int>(0);
-    return [=](const std::string& called, const Kelm::URI& location) {
-        if (called == operation && isPartialName(location) == onPartial && ++*seen == nth)
-            action();
-    };
-}
-
-// A session connected to a temporary folder through an interposed channel of the module,
-// as the client's commands use one. The folder holds dest.bin (the old version) and
-// src.bin (10000 bytes: three blocks of the channel's).
-class ClientFileSteps : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        auto interposed = std::make_unique<OstrelTest::InterposedChannel>(
-            std::unique_ptr<KelmOstrel::NetChannel>(createNetChannel()));
-        channel = interposed.get();
-        session = std::make_unique<Session>(std::move(interposed), ProgressSettings{true, false});
-        session->connect(folder.uri());
-        folder.writeFile("dest.bin", kOld);
-        folder.writeFile("src.bin", content);
-    }
-    void TearDown() override
-    {
-        channel->before = nullptr;
-        channel->after = nullptr;
-        channel->onProgress = nullptr;
-        session.reset();
-    }
-
-    std::string shown(const std::string& name) const { return shownLocation(folder.uri(name)); }
-    std::string shownLocal(const std::string& name) const { return utf8Path(folder.path(name)); }
-    // The partial files in the folder.
-    std::vector<std::string> partials() const
-    {
-        std::vector<std::string> found;
-        for (const std::string& name : namesIn(folder.path()))
-            if (isPartialName(Kelm::URI::FromLocalPath(TempFolder::utf8(folder.path(name)))))
-                found.push_back(name);
-        return found;
-    }
-
-    enum class Step { Put, Copy, Get };
-    static const char* stepName(Step step) { return step == Step::Put ? "put" : step == Step::Copy ? "cp" : "get"; }
-
-    // One step from src.bin onto dest.bin: "succeeded", or the line of its failure, which
-    // `failure` then holds.
-    std::string run(Step step, const TransferNames& names = TransferNames("dest.bin"))
-    {
-        try {
-            if (step == Step::Put)
-                putFile(*session, folder.path("src.bin"), Kelm::URI("dest.bin"), false, names);
-            else if (step == Step::Copy)
-                copyFile(*session, Kelm::URI("src.bin"), Kelm::URI("dest.bin"), names);
-            else
-                getFile(*session, Kelm::URI("src.bin"), folder.path("dest.bin"), names);
-        } catch (const OstrelException& error) {
-            failure = error;
-            return errorLine(error);
-        }
-        return "succeeded";
-    }
-
-    OstrelException failure{KelmOstrel::UNKNOWN_ERROR};
-
-    const std::string content = seededBytes(10000);
-    TempFolder folder;
-    OstrelTest::InterposedChannel* channel = nullptr;
-    std::unique_ptr<Session> session;
-};
 
 TEST_F(ClientFileSteps, AReplacementKeepsTheOldVersionUntilTheNewOneIsWholeAndLeavesNothingElse)
 {
@@ -1194,11 +1002,8 @@ TEST_F(ClientFileSteps, TheDestinationsFolderRenamedAndReplacedByALinkMeanwhileL
         EXPECT_EQ(namesIn(folder.path(named)), (std::set<std::string>{"dest.bin"})) << what;
         EXPECT_EQ(folder.readFile("elsewhere/dest.bin"), "elsewhere") << what;
         EXPECT_EQ(namesIn(folder.path("elsewhere")), (std::set<std::string>{"dest.bin"})) << what;
-#if defined(_WIN32)
-        EXPECT_FALSE(moved) << what;
-#else
-        EXPECT_TRUE(moved) << what;
-#endif
+        // The hold keeps Windows from renaming the folder at all.
+        EXPECT_EQ(moved, !kWindows) << what;
     }
 }
 
@@ -1384,44 +1189,6 @@ TEST_F(ClientFileSteps, ACopyAsksTheChannelForTheTransferAndTheRenamesOnly)
     }
 }
 
-#if !defined(_WIN32)
-// A walk may reach the objects through a folder it holds open; the messages still name
-// them as the user does.
-TEST_F(ClientFileSteps, MessagesShowTheUsersNamesOfObjectsReachedThroughAHeldFolder)
-{
-    const int held = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(held, 0) << std::strerror(errno);
-    const std::string through = "file:///proc/self/fd/" + std::to_string(held) + "/";
-    TransferNames names("dest.bin");
-    names.source = "file:///the/users/src.bin";
-    names.destination = "file:///the/users/dest.bin";
-
-    channel->onProgress = [&](int notification) {
-        if (notification == 1)
-            std::ofstream(folder.path("src.bin"), std::ios::binary | std::ios::app) << "more";
-    };
-    OstrelException caught = OstrelTest::caughtError(
-        [&] { copyFile(*session, Kelm::URI(through + "src.bin"), Kelm::URI(through + "dest.bin"), names); });
-    EXPECT_EQ(errorLine(caught), "ostrel: IN_USE: file:///the/users/src.bin changed while it was copied");
-    channel->onProgress = nullptr;
-
-    channel->after = onceAt("Rename", 1, false, [&] { folder.writeFile("dest.bin", "theirs"); });
-    caught = OstrelTest::caughtError(
-        [&] { copyFile(*session, Kelm::URI(through + "src.bin"), Kelm::URI(through + "dest.bin"), names); });
-    ASSERT_EQ(partials().size(), 1u);
-    EXPECT_EQ(caught.message, "something else took the name file:///the/users/dest.bin while it was replaced; the "
-                              "new version is kept at file:///the/users/" + partials()[0]);
-
-    folder.writeFile("dest.bin", kOld);
-    OstrelTest::setReadOnly(folder.path("dest.bin"), true);
-    caught = OstrelTest::caughtError(
-        [&] { putFile(*session, folder.path("src.bin"), Kelm::URI(through + "dest.bin"), false, names); });
-    EXPECT_EQ(errorLine(caught), "ostrel: PERMISSION_DENIED: not replacing file:///the/users/dest.bin: it is read-only");
-    OstrelTest::setReadOnly(folder.path("dest.bin"), false);
-    ::close(held);
-}
-#endif
-
 } // namespace
 
 // Each press sequence runs in a child process of its own: a press that ends the program
@@ -1518,31 +1285,3 @@ TEST(ClientInterruption, OnTheWayOutABrokenPipeIsNoPress)
         testing::ExitedWithCode(7), "");
 }
 
-#if !defined(_WIN32)
-// The handlers as installed: each signal reaches them, and one that the program was started
-// with ignored (nohup) stays ignored.
-TEST(ClientInterruption, TheSignalsReachTheHandlerUnlessStartedIgnored)
-{
-    using OstrelClient::Interruption;
-    const int signals[] = {SIGINT, SIGHUP, SIGTERM, SIGPIPE};
-    for (int number : signals) {
-        EXPECT_EXIT(
-            {
-                Interruption::install();
-                Interruption::AbortableScope operation;
-                ::raise(number);
-                std::_Exit(Interruption::requested() ? Interruption::exitCode() : 1);
-            },
-            testing::ExitedWithCode(128 + number), "")
-            << number;
-    }
-    EXPECT_EXIT(
-        {
-            std::signal(SIGHUP, SIG_IGN);
-            Interruption::install();
-            ::raise(SIGHUP);
-            std::_Exit(5);
-        },
-        testing::ExitedWithCode(5), "");
-}
-#endif

@@ -1,6 +1,6 @@
 // How the LAN processor turns a host's URI into a local path, and what it refuses.
 
-#include "ProcessorFixture.h"
+#include "ResolveLocalPathCases.h"
 
 #include <OstrelLAN/OstrelException.h>
 #include <Kelm/Transcoder.h>
@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <vector>
 
 using KelmOstrel::OstrelException;
-using OstrelTest::TempFolder;
+using namespace OstrelTest;
 
 namespace {
 
@@ -29,24 +31,6 @@ std::wstring localPathIn(const TempFolder& folder, const std::string& relative)
     path.make_preferred();
     return Kelm::Transcoder::asUTF16(TempFolder::utf8(path));
 }
-
-struct ResolutionCase {
-    const char* behaviour;
-    // "{folder}" stands for the working directory's URI text, "{FOLDER}" for the same with
-    // its scheme in capitals.
-    const char* reference;
-    // Where it resolves to, relative to the folder; null when it is refused.
-    const char* resolvesTo;
-    KelmOstrel::ErrorCategory category;
-    const char* errorName;
-    const char* message;
-};
-
-const char* const kSchemeRefused = "OstrelLAN only supports file: and empty scheme URIs";
-const char* const kQueryRefused = "LAN URIs cannot have query or fragment parts.";
-const char* const kSegmentRefused = "A path segment of the URI decodes to a separator or a dot segment.";
-const char* const kNameSpaceRefused = "file: URIs cannot name the system's device or unparsed name spaces.";
-const char* const kRelativePathRefused = "A file: URI must name an absolute path, as file:///folder/name does.";
 
 const ResolutionCase kResolutionCases[] = {
     {"AbsoluteFileUri", "{folder}a.txt", "a.txt", KelmOstrel::UNKNOWN_ERROR, "", ""},
@@ -97,39 +81,15 @@ const ResolutionCase kResolutionCases[] = {
      "PATH_NOT_ABSOLUTE", kRelativePathRefused},
     {"DriveRelativePathIsRefused", "file:C:x", nullptr, KelmOstrel::INVALID_PATH, "PATH_NOT_ABSOLUTE",
      kRelativePathRefused},
-#if defined(_WIN32)
-    // "\x" is a folder of whichever drive is current, so it moves with the process as "x" would.
-    {"PathWithoutADriveIsRefused", "file:///x", nullptr, KelmOstrel::INVALID_PATH, "PATH_NOT_ABSOLUTE",
-     kRelativePathRefused},
-    {"RootWithoutADriveIsRefused", "file://localhost/", nullptr, KelmOstrel::INVALID_PATH, "PATH_NOT_ABSOLUTE",
-     kRelativePathRefused},
-    {"EncodedBackslashIsRefused", "..%5Ca.txt", nullptr, KelmOstrel::INVALID_PATH, "PATH_SEGMENT_NOT_A_NAME",
-     kSegmentRefused},
-    // Written as it is, too: the URI takes "sub\..\.." as one name, which no dot-segment
-    // removal touches, and the system would climb two folders with it.
-    {"BackslashIsRefused", "sub\\..\\..\\a.txt", nullptr, KelmOstrel::INVALID_PATH, "PATH_SEGMENT_NOT_A_NAME",
-     kSegmentRefused},
-    {"BackslashInAnAbsoluteUriIsRefused", "{folder}sub\\b.txt", nullptr, KelmOstrel::INVALID_PATH,
-     "PATH_SEGMENT_NOT_A_NAME", kSegmentRefused},
-    // "\\.\" and "\\?\" start the device and unparsed name spaces: a pipe or a disk, no share.
-    {"DeviceNameSpaceAsHostIsRefused", "file://./C:/x", nullptr, KelmOstrel::INVALID_PATH, "PATH_IN_SYSTEM_NAME_SPACE",
-     kNameSpaceRefused},
-    {"DeviceNameSpaceInThePathIsRefused", "file:////./pipe/x", nullptr, KelmOstrel::INVALID_PATH,
-     "PATH_IN_SYSTEM_NAME_SPACE", kNameSpaceRefused},
-    {"UnparsedNameSpaceIsRefused", "file:////%3F/C:/x", nullptr, KelmOstrel::INVALID_PATH,
-     "PATH_IN_SYSTEM_NAME_SPACE", kNameSpaceRefused},
-    {"UnparsedNameSpaceAsHostIsRefused", "file://%3F/C:/x", nullptr, KelmOstrel::INVALID_PATH,
-     "PATH_IN_SYSTEM_NAME_SPACE", kNameSpaceRefused},
-#else
-    {"EncodedBackslashIsAName", "a%5Cb.txt", "a\\b.txt", KelmOstrel::UNKNOWN_ERROR, "", ""},
-    {"BackslashIsAName", "sub\\..\\a.txt", "sub\\..\\a.txt", KelmOstrel::UNKNOWN_ERROR, "", ""},
-    // "C:" is an ordinary name on POSIX, so this path is relative.
-    {"DriveLetterPathWithoutSlashIsRefused", "file:C:/x", nullptr, KelmOstrel::INVALID_PATH, "PATH_NOT_ABSOLUTE",
-     kRelativePathRefused},
-    {"RemoteHostIsRefused", "file://tmp/a.txt", nullptr, KelmOstrel::INVALID_PATH, "REMOTE_HOST_NOT_LOCAL",
-     "file: URIs on this system cannot name another host."},
-#endif
 };
+
+std::vector<ResolutionCase> allResolutionCases()
+{
+    std::vector<ResolutionCase> cases(std::begin(kResolutionCases), std::end(kResolutionCases));
+    for (const ResolutionCase& c : systemResolutionCases())
+        cases.push_back(c);
+    return cases;
+}
 
 class ResolveLocalPathTest : public OstrelTest::ProcessorFixture,
                              public ::testing::WithParamInterface<ResolutionCase> {
@@ -174,12 +134,10 @@ TEST_P(ResolveLocalPathTest, ResolvesOrRefuses)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ResolveLocalPathTest, ::testing::ValuesIn(kResolutionCases),
+INSTANTIATE_TEST_SUITE_P(Table, ResolveLocalPathTest, ::testing::ValuesIn(allResolutionCases()),
                          [](const ::testing::TestParamInfo<ResolutionCase>& info) {
                              return std::string(info.param.behaviour);
                          });
-
-using ResolveLocalPathLimits = OstrelTest::ProcessorFixture;
 
 TEST_F(ResolveLocalPathLimits, UnknownSchemePassesTheSchemeRule)
 {
@@ -224,26 +182,6 @@ TEST_F(ResolveLocalPathLimits, ConnectingOrMovingToARelativeFileUriIsRefused)
     processor->GetCWD(directory, nullptr, false);
     EXPECT_EQ(directory.ToString(false), folder.uri().ToString(false));
 }
-
-#if defined(_WIN32)
-// Only "." or "?" as the whole first name starts a name space.
-TEST_F(ResolveLocalPathLimits, ServerWhoseNameStartsWithADotIsAShare)
-{
-    Kelm::URI location("file://.server/share/x");
-    EXPECT_EQ(processor->resolveLocalPath(location).path, L"\\\\.server\\share\\x");
-}
-
-// \\server\share is a root, as a drive is: no reference climbs above it to the server,
-// whether it names the share by a host or in its path.
-TEST_F(ResolveLocalPathLimits, ReferencesNeverClimbAboveAShare)
-{
-    for (const char* reference : {"//server/share/../x", "//server/share/a/../../../x", "////server/share/../x"}) {
-        SCOPED_TRACE(reference);
-        Kelm::URI location(reference);
-        EXPECT_EQ(processor->resolveLocalPath(location).path, L"\\\\server\\share\\x");
-    }
-}
-#endif
 
 // U+1F600, outside the Basic Multilingual Plane: two UTF-16 units, four UTF-8 bytes.
 const std::string kOutsideTheBmp = "\xF0\x9F\x98\x80";

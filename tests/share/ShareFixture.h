@@ -4,6 +4,7 @@
 // Header only: the share suites link the module, the support library does not.
 
 #include "ShareSite.h"
+#include "support/RunningUnderWine.h"
 
 #include <OstrelLAN/NetChannel.h>
 
@@ -38,14 +39,7 @@ protected:
     }
 
     static bool onSmb() { return ShareSite::get().isSmb(); }
-    static bool onWindows()
-    {
-#if defined(_WIN32)
-        return true;
-#else
-        return false;
-#endif
-    }
+    static bool onWindows() { return windowsBuild(); }
 
     std::unique_ptr<ShareFolder> folder;
     std::unique_ptr<KelmOstrel::NetChannel> channel;

@@ -346,9 +346,8 @@ TEST_F(ShareOperationsTest, NamesAreCaseInsensitiveOnSmb)
 
 TEST_F(ShareOperationsTest, LinksOnTheServerShowAsTheirTargetsOrNotAtAll)
 {
-#if defined(_WIN32)
-    // The links are made in the server's folder, which Wine reaches as a Linux folder.
-#endif
+    // The links are made in the server's folder, which the Windows build under Wine reaches
+    // as a Linux folder.
     folder->writeServed("target.txt", "target");
     std::error_code error;
     std::filesystem::create_symlink("target.txt", folder->served("inside-link"), error);

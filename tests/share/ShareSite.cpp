@@ -1,6 +1,7 @@
 #include "ShareSite.h"
 
-#include <Kelm/Transcoder.h>
+#include "ShareLocation.h"
+#include "support/NativePath.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -18,25 +19,6 @@ std::string variable(const char* name)
 {
     const char* value = std::getenv(name);
     return value ? std::string(value) : std::string();
-}
-
-std::filesystem::path fromUtf8(const std::string& text)
-{
-#if defined(_WIN32)
-    return std::filesystem::path(Kelm::Transcoder::asUTF16(text));
-#else
-    return std::filesystem::path(text);
-#endif
-}
-
-// The server's folder is a Linux path; the Windows build under Wine sees the Linux root as Z:.
-std::filesystem::path linuxFolder(const std::string& linuxPath)
-{
-#if defined(_WIN32)
-    return fromUtf8("Z:" + linuxPath);
-#else
-    return fromUtf8(linuxPath);
-#endif
 }
 
 } // namespace
@@ -64,11 +46,7 @@ ShareSite::ShareSite()
     kind = variable("OSTREL_SHARE_KIND");
     control = variable("OSTREL_SHARE_CONTROL");
     const std::string served = variable("OSTREL_SHARE_SERVED");
-#if defined(_WIN32)
-    const char* locationVariable = "OSTREL_SHARE_URI";
-#else
-    const char* locationVariable = "OSTREL_SHARE_PATH";
-#endif
+    const char* locationVariable = shareLocationVariable();
     const std::string location = variable(locationVariable);
     if (location.empty() || served.empty() || control.empty()) {
         unavailable = std::string("no share: ") + locationVariable
@@ -76,21 +54,10 @@ ShareSite::ShareSite()
                       "eval \"$(scripts/share env)\" sets them, scripts/test-all does both)";
         return;
     }
-#if defined(_WIN32)
-    rootUri = Kelm::URI(location);
-    // file:////localhost/NAME/ is \\localhost\NAME\ to the Win32 calls.
-    std::string unc = location.substr(std::string("file://").size());
-    for (char& c : unc)
-        if (c == '/')
-            c = '\\';
-    rootFolder = fromUtf8(unc);
-#else
-    rootFolder = fromUtf8(location);
-    rootUri = Kelm::URI::FromLocalPath(location);
-    if (rootUri.GetPath().empty() || rootUri.GetPath().back() != '/')
-        rootUri.SetPath(rootUri.GetPath() + "/");
-#endif
-    servedFolder = linuxFolder(served);
+    const ShareRoot root = shareRootAt(location);
+    rootUri = root.uri;
+    rootFolder = root.folder;
+    servedFolder = servedFolderAt(served);
     std::error_code error;
     if (!std::filesystem::is_directory(rootFolder, error))
         unavailable = "the share's folder " + location + " cannot be reached: " + error.message();
@@ -135,13 +102,13 @@ Kelm::URI ShareFolder::uri() const
 std::filesystem::path ShareFolder::served(const std::string& relativeUtf8) const
 {
     std::filesystem::path folder = ShareSite::get().served() / folderName;
-    return relativeUtf8.empty() ? folder : folder / fromUtf8(relativeUtf8);
+    return relativeUtf8.empty() ? folder : folder / nativePath(relativeUtf8);
 }
 
 std::filesystem::path ShareFolder::throughShare(const std::string& relativeUtf8) const
 {
     std::filesystem::path folder = ShareSite::get().rootPath() / folderName;
-    return relativeUtf8.empty() ? folder : folder / fromUtf8(relativeUtf8);
+    return relativeUtf8.empty() ? folder : folder / nativePath(relativeUtf8);
 }
 
 void ShareFolder::writeServed(const std::string& relativeUtf8, const std::string& content) const

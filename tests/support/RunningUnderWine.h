@@ -8,6 +8,10 @@ namespace OstrelTest {
 // POSIX.
 bool runningUnderWine();
 
+// Whether this is the Windows build (on Windows or under Wine), for a test that states what
+// each system does side by side.
+bool windowsBuild();
+
 } // namespace OstrelTest
 
 #endif

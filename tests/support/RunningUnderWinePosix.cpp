@@ -7,4 +7,9 @@ bool runningUnderWine()
     return false;
 }
 
+bool windowsBuild()
+{
+    return false;
+}
+
 } // namespace OstrelTest

@@ -10,4 +10,9 @@ bool runningUnderWine()
     return ntdll && GetProcAddress(ntdll, "wine_get_version");
 }
 
+bool windowsBuild()
+{
+    return true;
+}
+
 } // namespace OstrelTest

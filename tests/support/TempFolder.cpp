@@ -1,6 +1,6 @@
 #include "support/TempFolder.h"
 
-#include <Kelm/Transcoder.h>
+#include "support/NativePath.h"
 
 #include <atomic>
 #include <chrono>
@@ -54,20 +54,12 @@ TempFolder::~TempFolder()
 
 std::string TempFolder::utf8(const std::filesystem::path& path)
 {
-#if defined(_WIN32)
-    return Kelm::Transcoder::asUTF8(path.wstring());
-#else
-    return path.string();
-#endif
+    return utf8Path(path);
 }
 
 std::filesystem::path TempFolder::path(const std::string& relativeUtf8) const
 {
-#if defined(_WIN32)
-    return root / std::filesystem::path(Kelm::Transcoder::asUTF16(relativeUtf8));
-#else
-    return root / std::filesystem::path(relativeUtf8);
-#endif
+    return root / nativePath(relativeUtf8);
 }
 
 Kelm::URI TempFolder::uri() const

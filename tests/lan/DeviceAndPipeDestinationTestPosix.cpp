@@ -3,12 +3,9 @@
 
 #include "FileOpsFixture.h"
 #include "support/RecordingListener.h"
+#include "support/UnprivilegedChild.h"
 
 #include <gtest/gtest.h>
-
-#if !defined(_WIN32)
-
-#include "support/UnprivilegedChild.h"
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -110,28 +107,3 @@ TEST(FullFileSystemTest, TransfersOntoAFullFileSystemAreNoSpaceAndLeaveNoDestina
 
 } // namespace
 } // namespace OstrelTest
-
-#else
-
-namespace OstrelTest {
-namespace {
-
-TEST(DeviceAndPipeDestinationTest, TransfersOntoAFullDeviceAreNoSpaceAndLeaveTheDevice)
-{
-    GTEST_SKIP() << "a device that is always full is arranged only on Linux (/dev/full)";
-}
-
-TEST(DeviceAndPipeDestinationTest, AnAbortedTransferOntoANamedPipeLeavesThePipe)
-{
-    GTEST_SKIP() << "named pipes in a folder exist only on Linux";
-}
-
-TEST(FullFileSystemTest, TransfersOntoAFullFileSystemAreNoSpaceAndLeaveNoDestination)
-{
-    GTEST_SKIP() << "a small file system is mounted only on Linux (tmpfs)";
-}
-
-} // namespace
-} // namespace OstrelTest
-
-#endif

@@ -4,12 +4,9 @@
 // "nobody", who owns nothing in the folder.
 
 #include "FaultFixture.h"
+#include "support/UnprivilegedChild.h"
 
 #include <gtest/gtest.h>
-
-#if !defined(_WIN32)
-
-#include "support/UnprivilegedChild.h"
 
 #include <sys/stat.h>
 
@@ -210,19 +207,3 @@ TEST(RefusedAccessNamesTest, ANamesOnlyListingOfADirectoryItMayReadButNotSearchL
 
 } // namespace
 } // namespace OstrelTest
-
-#else
-
-namespace OstrelTest {
-namespace {
-
-TEST(RefusedAccessFaultTest, IsPermissionDeniedAndLosesNothing)
-{
-    GTEST_SKIP() << "a refused access needs a second, unprivileged account and access control that this test "
-                    "run cannot arrange (under Wine every file belongs to the one host user)";
-}
-
-} // namespace
-} // namespace OstrelTest
-
-#endif

@@ -4,12 +4,9 @@
 // an ordinary folder.
 
 #include "FaultFixture.h"
+#include "support/UnprivilegedChild.h"
 
 #include <gtest/gtest.h>
-
-#if !defined(_WIN32)
-
-#include "support/UnprivilegedChild.h"
 
 #include <sys/mount.h>
 
@@ -127,19 +124,3 @@ INSTANTIATE_TEST_SUITE_P(ReadOnlyMounts, ReadOnlyFileSystemFaultTest,
 
 } // namespace
 } // namespace OstrelTest
-
-#else
-
-namespace OstrelTest {
-namespace {
-
-TEST(ReadOnlyFileSystemFaultTest, RefusesEveryChangeWithPermissionDeniedAndChangesNothing)
-{
-    GTEST_SKIP() << "a read-only file system is mounted only on Linux (read-only tmpfs or bind mount); this build "
-                    "cannot";
-}
-
-} // namespace
-} // namespace OstrelTest
-
-#endif

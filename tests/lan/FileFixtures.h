@@ -1,5 +1,5 @@
-#ifndef OSTREL_TESTS_FILEOPS_FILEFIXTURES_H
-#define OSTREL_TESTS_FILEOPS_FILEFIXTURES_H
+#ifndef OSTREL_TESTS_LAN_FILEFIXTURES_H
+#define OSTREL_TESTS_LAN_FILEFIXTURES_H
 
 // What the tests set up on disk that the standard library cannot express: attributes,
 // raw file times, sparse files, share modes. One implementation per system.

@@ -1,5 +1,5 @@
-#ifndef OSTREL_TESTS_FILEOPS_FILEOPSFIXTURE_H
-#define OSTREL_TESTS_FILEOPS_FILEOPSFIXTURE_H
+#ifndef OSTREL_TESTS_LAN_FILEOPSFIXTURE_H
+#define OSTREL_TESTS_LAN_FILEOPSFIXTURE_H
 
 #include "support/ChannelFixture.h"
 #include "support/SeededBytes.h"

@@ -4,13 +4,10 @@
 // only an unprivileged user feels: each case runs in a child process that became "nobody".
 
 #include "FaultFixture.h"
-
-#include <gtest/gtest.h>
-
-#if !defined(_WIN32)
-
 #include "support/FaultyStreams.h"
 #include "support/UnprivilegedChild.h"
+
+#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
@@ -79,20 +76,3 @@ INSTANTIATE_TEST_SUITE_P(AsNobody, IncompleteDestinationFaultTest, ::testing::Va
 
 } // namespace
 } // namespace OstrelTest
-
-#else
-
-namespace OstrelTest {
-namespace {
-
-TEST(IncompleteDestinationFaultTest, AFailedPutDataDestination)
-{
-    GTEST_SKIP() << "a folder that refuses deletion needs a second, unprivileged account, which this test run "
-                    "cannot use (under Wine every file belongs to the one host user, and Windows lets the owner "
-                    "delete in a read-only folder)";
-}
-
-} // namespace
-} // namespace OstrelTest
-
-#endif

@@ -3,13 +3,10 @@
 // empty /proc is a tmpfs over it in a mount namespace of a child process.
 
 #include "FaultFixture.h"
-
-#include <gtest/gtest.h>
-
-#if !defined(_WIN32)
-
 #include "support/FaultyStreams.h"
 #include "support/UnprivilegedChild.h"
+
+#include <gtest/gtest.h>
 
 #include <sys/mount.h>
 
@@ -61,18 +58,3 @@ TEST_F(HiddenProcFaultTest, AFailedTransferStillDeletesOnlyItsDestination)
 
 } // namespace
 } // namespace OstrelTest
-
-#else
-
-namespace OstrelTest {
-namespace {
-
-TEST(HiddenProcFaultTest, AFailedTransferStillDeletesOnlyItsDestination)
-{
-    GTEST_SKIP() << "/proc is the Linux layer's: Windows deletes through the handle itself";
-}
-
-} // namespace
-} // namespace OstrelTest
-
-#endif

@@ -3,12 +3,9 @@
 // a size-limited tmpfs in a mount namespace of a child process, gone when the child ends.
 
 #include "FaultFixture.h"
+#include "support/UnprivilegedChild.h"
 
 #include <gtest/gtest.h>
-
-#if !defined(_WIN32)
-
-#include "support/UnprivilegedChild.h"
 
 #include <sys/mount.h>
 #include <sys/statvfs.h>
@@ -99,18 +96,3 @@ TEST_F(FullDiskFaultTest, TransfersOntoAFullFileSystemAreNoSpaceAndLoseNothing)
 
 } // namespace
 } // namespace OstrelTest
-
-#else
-
-namespace OstrelTest {
-namespace {
-
-TEST(FullDiskFaultTest, TransfersOntoAFullFileSystemAreNoSpaceAndLoseNothing)
-{
-    GTEST_SKIP() << "a small file system is mounted only on Linux (a size-limited tmpfs); this build cannot";
-}
-
-} // namespace
-} // namespace OstrelTest
-
-#endif
