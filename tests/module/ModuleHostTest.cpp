@@ -287,7 +287,7 @@ TEST_F(ModuleChannel, EngineFailureNamesItsSourceFileRelativeToTheSourceTree)
     OstrelException e = caughtError([&] { workingDirectory(); });
     EXPECT_EQ(e.category, KelmOstrel::NOT_CONNECTED);
     ASSERT_NE(e.sourceFile, nullptr);
-    EXPECT_STREQ(e.sourceFile, "private/RequestProcessor.h");
+    EXPECT_STREQ(e.sourceFile, "private/include/private/RequestProcessor.h");
     EXPECT_GT(e.sourceLine, 0);
 }
 

@@ -1,5 +1,5 @@
 // The errno table for failures a test cannot provoke on a local file system.
-#include "platform/posix/ErrorTranslation.h"
+#include "ErrorTranslation.h"
 
 #include <gtest/gtest.h>
 

@@ -25,17 +25,19 @@ TEST(ModelCoverageTest, TheEngineSynchronisesOnlyWhereTheModelKnows)
 {
     // file: the standard synchronisation it may use, and why that is in order
     const std::map<std::string, std::set<std::string>> known = {
-        {"private/EngineAtomic.h", {"std::atomic"}},        // the module's EngineAtomic itself
-        {"private/ChannelMonitor.h", {"std::atomic"}},      // holder: compared with the reader's own id
+        {"private/include/private/EngineAtomic.h", {"std::atomic"}},   // the module's EngineAtomic itself
+        {"private/include/private/ChannelMonitor.h", {"std::atomic"}}, // holder: compared with the reader's own id
     };
     const std::regex synchronisation(
         "std::(atomic|mutex|recursive_mutex|timed_mutex|shared_mutex|condition_variable(_any)?|thread|"
         "lock_guard|unique_lock|scoped_lock|call_once|promise|future|async)\\b");
     std::set<std::string> engineFiles;
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(OSTREL_SOURCE_ROOT) + "/private"))
+    const std::filesystem::path root(OSTREL_SOURCE_ROOT);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "private"))
         if (entry.path().extension() == ".h" || entry.path().extension() == ".cpp")
-            engineFiles.insert("private/" + entry.path().filename().string());
-    ASSERT_TRUE(engineFiles.count("private/RequestProcessor.h")) << "the engine's sources were not found";
+            engineFiles.insert(entry.path().lexically_relative(root).generic_string());
+    ASSERT_TRUE(engineFiles.count("private/include/private/RequestProcessor.h"))
+        << "the engine's sources were not found";
     for (const std::string& file : engineFiles) {
         const std::string source = sourceOf(file);
         const auto allowed = known.find(file);
