@@ -114,16 +114,4 @@ KelmOstrel::OstrelException LocalOutput::writeFailure() const
     return errorAt("cannot write local file", shownDestination, buffer.writeError());
 }
 
-void ensureLocalFolder(const std::filesystem::path& path)
-{
-    if (LocalView::isFolder(path, true))
-        return;
-    std::error_code error;
-    if (!std::filesystem::create_directory(path, error) || error) {
-        if (!error)
-            error = std::make_error_code(std::errc::file_exists);
-        throw localError("cannot create local folder", path, error);
-    }
-}
-
 } // namespace OstrelClient

@@ -88,9 +88,6 @@ KelmOstrel::OstrelException localError(const std::string& what, const std::files
 KelmOstrel::OstrelException localError(const std::string& what, const std::filesystem::path& path,
                                        const std::error_code& error);
 
-// Creates the local folder unless it exists as a folder already.
-void ensureLocalFolder(const std::filesystem::path& path);
-
 } // namespace OstrelClient
 
 #endif
