@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cwchar>
 #include <ostream>
@@ -41,6 +42,18 @@ std::string hex(const std::string& bytes)
         text += ' ';
     }
     return text;
+}
+
+// A string of up to 16 bytes drawn from an alphabet, for round trips over many short strings.
+template <std::size_t N>
+std::string randomBytes(std::mt19937& random, const unsigned char (&alphabet)[N])
+{
+    std::uniform_int_distribution<int> length(0, 16);
+    std::uniform_int_distribution<std::size_t> pick(0, N - 1);
+    std::string bytes;
+    for (int n = length(random); n > 0; --n)
+        bytes += static_cast<char>(alphabet[pick(random)]);
+    return bytes;
 }
 
 struct ByteCase {
@@ -242,12 +255,8 @@ TEST(TranscoderRoundTrip, AnyBytesSettleAfterOneRoundTrip)
     static const unsigned char kBytes[] = {'a', 0x00, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xAF, 0xB0, 0xB2, 0xB3,
                                            0xBF, 0xC0, 0xC2, 0xDF, 0xE0, 0xE2, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
     std::mt19937 random(9001);
-    std::uniform_int_distribution<int> length(0, 16);
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kBytes - 1);
     for (int round = 0; round < 20000; ++round) {
-        std::string bytes;
-        for (int n = length(random); n > 0; --n)
-            bytes += static_cast<char>(kBytes[pick(random)]);
+        const std::string bytes = randomBytes(random, kBytes);
         const std::wstring utf16 = Kelm::Transcoder::asUTF16(bytes);
         const std::string rewritten = Kelm::Transcoder::asUTF8(utf16);
         ASSERT_EQ(Kelm::Transcoder::asUTF16(rewritten), utf16) << hex(bytes);
@@ -268,12 +277,8 @@ TEST(TranscoderRoundTrip, AnyNameGoesBackToItsBytes)
     static const unsigned char kBytes[] = {'a', 0x80, 0x90, 0xA0, 0xAF, 0xB0, 0xB2, 0xB3, 0xBF,
                                            0xC2, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xFF};
     std::mt19937 random(4177);
-    std::uniform_int_distribution<int> length(0, 16);
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kBytes - 1);
     for (int round = 0; round < 20000; ++round) {
-        std::string bytes;
-        for (int n = length(random); n > 0; --n)
-            bytes += static_cast<char>(kBytes[pick(random)]);
+        const std::string bytes = randomBytes(random, kBytes);
         const std::wstring units = Kelm::Transcoder::fromBytes(bytes);
         ASSERT_EQ(hex(Kelm::Transcoder::asBytes(units)), hex(bytes));
         ASSERT_EQ(hex(Kelm::Transcoder::asBytes(Kelm::Transcoder::asUTF16(Kelm::Transcoder::asUTF8(units)))),
