@@ -27,8 +27,11 @@ TEST_F(AbortTest, AbortRightAfterTheHandOverWaitsForTheStartThenEndsTheRequestAb
     processor->script = [&](ScriptedProcessor&, const std::string&) { holdUntil(release); };
     channel->MkDir(Kelm::URI("file:///site/a"), &listener, true);
     channel->Abort();
-    // An abort is recorded only once the request has started.
-    EXPECT_EQ(listener.eventKinds(), events({ChannelEventStarted}));
+    // An abort is recorded only once the request has started; a worker that sees it before
+    // the request runs may end the request at once, so Failed may already have followed.
+    const std::vector<int> seen = listener.eventKinds();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), ChannelEventStarted);
     EXPECT_TRUE(processor->IsAborted());
     release.open();
     ASSERT_TRUE(listener.waitForFinal());
