@@ -28,20 +28,19 @@ private:
     HANDLE handle;
 };
 
-// Fills the host's record in place: no temporary entry to copy, and the encoded name is
-// already the one relative segment that the URI would parse it to.
-void fillEntry(DirEntry& entry, const WIN32_FIND_DATAW& data, const std::string& name, std::int32_t detail)
+// The encoded name is already the one relative segment that the record's URI parses it to.
+void fillEntry(GatheredEntry& entry, const WIN32_FIND_DATAW& data, const std::string& name, std::int32_t detail)
 {
-    entry.name = Kelm::URI::EncodePathSegment(name);
+    entry.encodedName = Kelm::URI::EncodePathSegment(name);
     if (detail == 1) {
         const bool isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        entry.detailed = true;
         entry.kind = isDirectory ? ENTRY_DIRECTORY : ENTRY_FILE;
         entry.size = isDirectory ? -1
                                  : static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32)
                                                              | data.nFileSizeLow);
-        entry.modified = Kelm::TimeStamp(static_cast<std::int64_t>(
-            (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32)
-            | data.ftLastWriteTime.dwLowDateTime));
+        entry.modified = static_cast<std::int64_t>((static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32)
+                                                   | data.ftLastWriteTime.dwLowDateTime);
     }
 }
 

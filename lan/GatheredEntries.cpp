@@ -7,24 +7,19 @@ namespace KelmOstrel {
 
 namespace {
 
-// Blocks start small, so that a short listing reserves little, and grow to a size whose
-// overlap with the host's listing while it is moved in is a few megabytes at most.
+// Blocks start small, so that a short listing reserves little, and grow to a size that
+// stays a small part of the records they become.
 constexpr std::size_t kFirstBlockEntries = 64;
 constexpr std::size_t kLargestBlockEntries = 4096;
 
 } // namespace
 
-DirEntry& GatheredEntries::Append()
+GatheredEntry& GatheredEntries::Append()
 {
-    // Room the host's listing already has costs nothing to fill.
-    if (blocks.empty() && entries.size() < entries.capacity()) {
-        entries.emplace_back();
-        return entries.back();
-    }
     if (blocks.empty() || blocks.back().size() == blocks.back().capacity()) {
         const std::size_t size =
             blocks.empty() ? kFirstBlockEntries : std::min(2 * blocks.back().capacity(), kLargestBlockEntries);
-        DirListing block;
+        std::vector<GatheredEntry> block;
         block.reserve(size);
         blocks.push_back(std::move(block));
     }
@@ -38,10 +33,18 @@ void GatheredEntries::HandOver()
     if (gathered == 0)
         return;
     entries.reserve(entries.size() + gathered);
-    for (DirListing& block : blocks) {
-        for (DirEntry& entry : block)
-            entries.push_back(std::move(entry));
-        DirListing().swap(block);
+    for (std::vector<GatheredEntry>& block : blocks) {
+        for (GatheredEntry& entry : block) {
+            entries.emplace_back();
+            DirEntry& record = entries.back();
+            record.name = Kelm::URI(entry.encodedName);
+            if (entry.detailed) {
+                record.kind = entry.kind;
+                record.size = entry.size;
+                record.modified = Kelm::TimeStamp(entry.modified);
+            }
+        }
+        std::vector<GatheredEntry>().swap(block);
     }
     blocks.clear();
     gathered = 0;

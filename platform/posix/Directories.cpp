@@ -4,6 +4,7 @@
 #include "LastError.h"
 #include "PathConversion.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,7 +20,7 @@ BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES)
         SetLastError(path.failure());
         return FALSE;
     }
-    if (::mkdir(path.c_str(), 0777) != 0) {
+    if (::mkdirat(path.directoryFd(), path.relativePath(), 0777) != 0) {
         const int errorNumber = errno;
         // A missing parent is a missing path, whatever the last component.
         if (errorNumber == ENOENT)
@@ -42,11 +43,11 @@ BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName)
         return FALSE;
     if (S_ISLNK(status.st_mode)) {
         struct stat target;
-        if (::stat(path.c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) {
+        if (::fstatat(path.directoryFd(), path.relativePath(), &target, 0) != 0 || !S_ISDIR(target.st_mode)) {
             SetLastError(ERROR_DIRECTORY);
             return FALSE;
         }
-        if (::unlink(path.c_str()) != 0) {
+        if (::unlinkat(path.directoryFd(), path.relativePath(), 0) != 0) {
             failFromErrno(errno, path, PathUse::Open);
             return FALSE;
         }
@@ -60,7 +61,7 @@ BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName)
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    if (::rmdir(path.c_str()) != 0) {
+    if (::unlinkat(path.directoryFd(), path.relativePath(), AT_REMOVEDIR) != 0) {
         const int errorNumber = errno;
         // Some file systems say EEXIST for a directory with contents.
         if (errorNumber == ENOTEMPTY || errorNumber == EEXIST)

@@ -240,7 +240,7 @@ HANDLE findOneEntry(const NativePath& path, const std::string& directory, const 
                     LPWIN32_FIND_DATAW data)
 {
     FileStatus status;
-    if (const int statusError = readPathStatus(AT_FDCWD, path.c_str(), LinkHandling::Itself,
+    if (const int statusError = readPathStatus(path.directoryFd(), path.relativePath(), LinkHandling::Itself,
                                                isHiddenName(name.c_str()), status)) {
         if (statusError == ENOENT && path.parentIsDirectory())
             failFromErrno(statusError);

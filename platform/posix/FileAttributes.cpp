@@ -60,7 +60,7 @@ BOOL readAttributes(LPCWSTR fileName, FileStatus& status)
     }
     const bool hiddenName = path.namesHiddenFile();
     if (const int statusError =
-            readPathStatus(AT_FDCWD, path.c_str(), LinkHandling::Itself, hiddenName, status)) {
+            readPathStatus(path.directoryFd(), path.relativePath(), LinkHandling::Itself, hiddenName, status)) {
         failFromErrno(statusError, path, PathUse::Query);
         return FALSE;
     }
@@ -131,7 +131,7 @@ BOOL WINAPI SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes)
     }
     // The object is pinned before it is judged, so that a link put in its place meanwhile
     // cannot pass the change on to the link's target.
-    const ObjectDescriptor object(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    const ObjectDescriptor object(::openat(path.directoryFd(), path.relativePath(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat status;
     if (object.fd < 0 || ::fstat(object.fd, &status) != 0) {
         failFromErrno(errno, path, PathUse::Open);

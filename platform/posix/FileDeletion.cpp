@@ -21,12 +21,12 @@ BOOL WINAPI DeleteFileW(LPCWSTR lpFileName)
     struct stat status;
     if (!readNamedObjectStatus(path, status))
         return FALSE;
-    if (S_ISDIR(status.st_mode) || (S_ISLNK(status.st_mode) && linkLeadsToDirectory(AT_FDCWD, path.c_str()))
+    if (S_ISDIR(status.st_mode) || (S_ISLNK(status.st_mode) && linkLeadsToDirectory(path.directoryFd(), path.relativePath()))
         || (S_ISREG(status.st_mode) && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    if (::unlink(path.c_str()) != 0) {
+    if (::unlinkat(path.directoryFd(), path.relativePath(), 0) != 0) {
         failFromErrno(errno, path, PathUse::Open);
         return FALSE;
     }

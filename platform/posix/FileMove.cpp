@@ -33,16 +33,20 @@ BOOL failFrom(int errorNumber)
 
 // Never replaces: an existing destination is ERROR_ALREADY_EXISTS. File systems without
 // an exclusive rename get a check before the rename instead.
-int renameExclusively(const char* source, const char* destination)
+int renameExclusively(const NativePath& source, const NativePath& destination)
 {
-    if (::renameat2(AT_FDCWD, source, AT_FDCWD, destination, RENAME_NOREPLACE) == 0)
+    if (::renameat2(source.directoryFd(), source.relativePath(), destination.directoryFd(),
+                    destination.relativePath(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
         return errno;
     struct stat existing;
-    if (::lstat(destination, &existing) == 0)
+    if (::fstatat(destination.directoryFd(), destination.relativePath(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
         return EEXIST;
-    return ::rename(source, destination) == 0 ? 0 : errno;
+    return ::renameat(source.directoryFd(), source.relativePath(), destination.directoryFd(),
+                      destination.relativePath()) == 0
+        ? 0
+        : errno;
 }
 
 bool writeAll(int fd, const char* data, std::size_t count)
@@ -90,10 +94,11 @@ int copyFileContents(int input, int output, const struct stat& sourceStatus)
 
 BOOL moveFileByCopying(const NativePath& source, const NativePath& destination, const struct stat& sourceStatus)
 {
-    const int input = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+    const int input = ::openat(source.directoryFd(), source.relativePath(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
     if (input < 0)
         return failFrom(errno);
-    const int output = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+    const int output = ::openat(destination.directoryFd(), destination.relativePath(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
     if (output < 0) {
         const int errorNumber = errno;
         ::close(input);
@@ -108,10 +113,10 @@ BOOL moveFileByCopying(const NativePath& source, const NativePath& destination, 
         copyError = errno;
     // The source goes only once the copy is whole; if it cannot go, the copy goes instead,
     // so that a failed move leaves one file, not two.
-    if (copyError == 0 && ::unlink(source.c_str()) != 0)
+    if (copyError == 0 && ::unlinkat(source.directoryFd(), source.relativePath(), 0) != 0)
         copyError = errno;
     if (copyError != 0) {
-        ::unlink(destination.c_str());
+        ::unlinkat(destination.directoryFd(), destination.relativePath(), 0);
         return failFrom(copyError);
     }
     return TRUE;
@@ -120,20 +125,20 @@ BOOL moveFileByCopying(const NativePath& source, const NativePath& destination, 
 BOOL moveLinkByRecreating(const NativePath& source, const NativePath& destination, const struct stat& sourceStatus)
 {
     std::string target(static_cast<std::size_t>(sourceStatus.st_size) + 1, '\0');
-    const ssize_t length = ::readlink(source.c_str(), &target[0], target.size());
+    const ssize_t length = ::readlinkat(source.directoryFd(), source.relativePath(), &target[0], target.size());
     if (length < 0)
         return failFrom(errno);
     target.resize(static_cast<std::size_t>(length));
-    if (::symlink(target.c_str(), destination.c_str()) != 0) {
+    if (::symlinkat(target.c_str(), destination.directoryFd(), destination.relativePath()) != 0) {
         const int errorNumber = errno;
         if (errorNumber == EEXIST)
             return fail(ERROR_ALREADY_EXISTS, errorNumber);
         failFromErrno(errorNumber, destination, PathUse::Open);
         return FALSE;
     }
-    if (::unlink(source.c_str()) != 0) {
+    if (::unlinkat(source.directoryFd(), source.relativePath(), 0) != 0) {
         const int errorNumber = errno;
-        ::unlink(destination.c_str());
+        ::unlinkat(destination.directoryFd(), destination.relativePath(), 0);
         return failFrom(errorNumber);
     }
     return TRUE;
@@ -143,7 +148,7 @@ BOOL moveLinkByRecreating(const NativePath& source, const NativePath& destinatio
 bool namesTheSameEntry(const NativePath& source, const struct stat& sourceStatus, const NativePath& destination)
 {
     struct stat destinationStatus;
-    return ::lstat(destination.c_str(), &destinationStatus) == 0 && destinationStatus.st_dev == sourceStatus.st_dev
+    return ::fstatat(destination.directoryFd(), destination.relativePath(), &destinationStatus, AT_SYMLINK_NOFOLLOW) == 0 && destinationStatus.st_dev == sourceStatus.st_dev
         && destinationStatus.st_ino == sourceStatus.st_ino && source.finalComponent() == destination.finalComponent()
         && source.parentIsSameDirectoryAs(destination);
 }
@@ -166,13 +171,19 @@ BOOL WINAPI MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName)
         SetLastError(destination.failure());
         return FALSE;
     }
+    if (!source.isValid()) {
+        SetLastError(source.failure());
+        return FALSE;
+    }
+    // The rename is tried first, as it mostly succeeds; the source is looked at only when it
+    // fails, and its own fault (missing, unreachable) is then the one reported.
+    const int renameError = renameExclusively(source, destination);
+    if (renameError == 0)
+        return TRUE;
     struct stat sourceStatus;
     if (!readNamedObjectStatus(source, sourceStatus))
         return FALSE;
-    const int renameError = renameExclusively(source.c_str(), destination.c_str());
     switch (renameError) {
-    case 0:
-        return TRUE;
     case EEXIST:
     case ENOTEMPTY:
         // A move onto its own name changes nothing and succeeds, as on Windows.
@@ -181,11 +192,6 @@ BOOL WINAPI MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName)
         return fail(ERROR_ALREADY_EXISTS, renameError);
     case ENOENT:
     case ENOTDIR: {
-        struct stat stillThere;
-        if (::lstat(source.c_str(), &stillThere) != 0) {
-            failFromErrno(errno, source, PathUse::Open);
-            return FALSE;
-        }
         // With the source in place, what is missing lies on the way to the destination.
         const DWORD code = win32CodeOfPathErrno(renameError, destination, PathUse::Open);
         return fail(code == ERROR_FILE_NOT_FOUND ? static_cast<DWORD>(ERROR_PATH_NOT_FOUND) : code, renameError);

@@ -25,11 +25,11 @@ constexpr mode_t kNewFileMode = 0666;
 // The kernel's read-ahead window unless a device sets its own.
 constexpr std::uint64_t kDefaultReadAheadBytes = 128 * 1024;
 
-int openRetryingInterrupts(const char* path, int flags)
+int openRetryingInterrupts(int directoryFd, const char* path, int flags)
 {
     int fd;
     do {
-        fd = ::open(path, flags, kNewFileMode);
+        fd = ::openat(directoryFd, path, flags, kNewFileMode);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -46,12 +46,12 @@ struct OpenOutcome {
 // read-only one; so the file is created exclusively first, which is all a new file costs,
 // and an existing one is opened without creating, and truncated only once it is known to be
 // writable.
-OpenOutcome openForDisposition(const char* path, int baseFlags, DWORD disposition)
+OpenOutcome openForDisposition(const NativePath& path, int baseFlags, DWORD disposition)
 {
     OpenOutcome outcome;
     const bool mayCreate = disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
     if (disposition == CREATE_NEW) {
-        outcome.fd = openRetryingInterrupts(path, baseFlags | O_CREAT | O_EXCL);
+        outcome.fd = openRetryingInterrupts(path.directoryFd(), path.relativePath(), baseFlags | O_CREAT | O_EXCL);
         outcome.created = outcome.createdExclusively = outcome.fd >= 0;
     } else {
         // Create exclusively, else open what is there; when that has gone meanwhile, once
@@ -60,7 +60,7 @@ OpenOutcome openForDisposition(const char* path, int baseFlags, DWORD dispositio
         const int attempts[] = {O_CREAT | O_EXCL, 0, O_CREAT | O_EXCL, 0, O_CREAT};
         for (std::size_t index = mayCreate ? 0 : 1; index < sizeof attempts / sizeof attempts[0]; ++index) {
             const int attempt = attempts[index];
-            outcome.fd = openRetryingInterrupts(path, baseFlags | attempt);
+            outcome.fd = openRetryingInterrupts(path.directoryFd(), path.relativePath(), baseFlags | attempt);
             if (outcome.fd >= 0) {
                 outcome.created = attempt != 0;
                 outcome.createdExclusively = (attempt & O_EXCL) != 0;
@@ -96,7 +96,7 @@ int baseOpenFlags(bool wantsRead, bool wantsWrite, bool queryOnly)
 int truncateOpenFile(int& fd, int accessFlags)
 {
     const std::string own = "/proc/self/fd/" + std::to_string(fd);
-    const int reopened = openRetryingInterrupts(own.c_str(), accessFlags | O_TRUNC);
+    const int reopened = openRetryingInterrupts(AT_FDCWD, own.c_str(), accessFlags | O_TRUNC);
     if (reopened >= 0) {
         ::close(fd);
         fd = reopened;
@@ -157,14 +157,14 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSE
     const int linkFlags = linkItself ? O_NOFOLLOW : 0;
 
     OpenOutcome outcome = openForDisposition(
-        path.c_str(), baseOpenFlags(wantsRead, wantsWrite, queryOnly) | linkFlags, dwCreationDisposition);
+        path, baseOpenFlags(wantsRead, wantsWrite, queryOnly) | linkFlags, dwCreationDisposition);
     // O_NOFOLLOW refuses a link as ELOOP unless only its name was asked for.
     if (outcome.fd < 0 && outcome.errorNumber == ELOOP && linkItself)
         return failOpen(-1, ERROR_ACCESS_DENIED);
     bool writable = wantsWrite;
     if (outcome.fd < 0 && outcome.errorNumber == EISDIR && backupSemantics && !outcome.created) {
         // A directory handle carries no data to write; opened for reading it still answers queries.
-        outcome = openForDisposition(path.c_str(), baseOpenFlags(true, false, false) | O_DIRECTORY | linkFlags,
+        outcome = openForDisposition(path, baseOpenFlags(true, false, false) | O_DIRECTORY | linkFlags,
                                      OPEN_EXISTING);
         writable = false;
     }
@@ -226,7 +226,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSE
     file->isPipe = S_ISFIFO(status.mode) || S_ISSOCK(status.mode);
     file->canDelete = (dwDesiredAccess & (DELETE | GENERIC_ALL)) != 0;
     file->hiddenName = hiddenName;
-    file->linkToDirectory = S_ISLNK(status.mode) && linkLeadsToDirectory(AT_FDCWD, path.c_str());
+    file->linkToDirectory = S_ISLNK(status.mode) && linkLeadsToDirectory(path.directoryFd(), path.relativePath());
     if (file->canDelete && path.c_str()[0] == '/') {
         try {
             file->openedPath = path.c_str();

@@ -121,7 +121,7 @@ bool readNamedObjectStatus(const NativePath& path, struct stat& status)
         SetLastError(path.failure());
         return false;
     }
-    if (::lstat(path.c_str(), &status) != 0) {
+    if (::fstatat(path.directoryFd(), path.relativePath(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
         failFromErrno(errno, path, PathUse::Open);
         return false;
     }

@@ -3,8 +3,10 @@
 
 #include <Kelm/Transcoder.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -70,9 +72,37 @@ std::string withoutDotSegments(const std::string& path)
     return output;
 }
 
+constexpr char kHeldDescriptors[] = "/proc/self/fd/";
+
+// Where the name below a held descriptor starts in a path without dot segments, and the
+// descriptor; 0 when the path is no such name. The number is read as the kernel reads the
+// entries of /proc/self/fd: decimal, without leading zeros. The descriptor must be open, so
+// that the *at call fails as the /proc path would if it is not.
+std::size_t nameBelowHeldDescriptor(const std::string& path, int& descriptor)
+{
+    const std::size_t prefix = sizeof kHeldDescriptors - 1;
+    if (path.compare(0, prefix, kHeldDescriptors) != 0)
+        return 0;
+    std::size_t index = prefix;
+    long long number = 0;
+    while (index < path.size() && path[index] >= '0' && path[index] <= '9' && number <= INT_MAX) {
+        number = number * 10 + (path[index] - '0');
+        ++index;
+    }
+    const std::size_t digits = index - prefix;
+    if (digits == 0 || number > INT_MAX || (digits > 1 && path[prefix] == '0'))
+        return 0;
+    if (index + 1 >= path.size() || path[index] != '/')
+        return 0;
+    if (::fcntl(static_cast<int>(number), F_GETFD) < 0)
+        return 0;
+    descriptor = static_cast<int>(number);
+    return index + 1;
+}
+
 } // namespace
 
-NativePath::NativePath(LPCWSTR path)
+NativePath::NativePath(LPCWSTR path) : heldDirectory(AT_FDCWD)
 {
     if (!path || !*path) {
         failureCode = ERROR_PATH_NOT_FOUND;
@@ -87,6 +117,7 @@ NativePath::NativePath(LPCWSTR path)
         }
     }
     bytes = withoutDotSegments(Kelm::Transcoder::asBytes(units));
+    relativeStart = nameBelowHeldDescriptor(bytes, heldDirectory);
 }
 
 std::size_t NativePath::endWithoutTrailingSeparators() const

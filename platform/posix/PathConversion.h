@@ -30,6 +30,14 @@ public:
     const char* c_str() const { return bytes.c_str(); }
     std::size_t size() const { return bytes.size(); }
 
+    // The directory descriptor and the path relative to it that the *at calls take. A path
+    // below a descriptor this process holds ("/proc/self/fd/N/name", as walks name what lies
+    // in a folder they hold) is taken relative to that descriptor: it reaches the same object
+    // without the kernel walking /proc for every call. Any other path is taken as it stands
+    // (AT_FDCWD), and so is one whose descriptor is not open.
+    int directoryFd() const { return heldDirectory; }
+    const char* relativePath() const { return bytes.c_str() + relativeStart; }
+
     bool endsWithSeparator() const { return !bytes.empty() && bytes.back() == '/'; }
     // The last component, trailing separators not counted.
     std::string finalComponent() const;
@@ -50,6 +58,8 @@ private:
 
     std::string bytes;
     DWORD failureCode = NO_ERROR;
+    int heldDirectory;
+    std::size_t relativeStart = 0;
 };
 
 // A name read from the file system in UTF-16, bytes that are not UTF-8 escaped as

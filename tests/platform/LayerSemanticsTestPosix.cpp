@@ -155,6 +155,83 @@ TEST_F(PosixSemanticsTest, AHeldFolderIsReachedThroughItsDescriptorWithDotSegmen
     ::close(held);
 }
 
+TEST_F(PosixSemanticsTest, EveryCallThroughAHeldFolderActsInThatFolderAfterItsPathChanged)
+{
+    const int held = ::open(native("full").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0) << std::strerror(errno);
+    std::filesystem::rename(native("full"), native("moved"));
+    temp.makeDirectory("full");
+    temp.writeFile("moved/keep.txt", "keep");
+    const std::wstring through = L"/proc/self/fd/" + std::to_wstring(held) + L"/";
+
+    EXPECT_TRUE(CreateDirectoryW((through + L"made").c_str(), nullptr)) << GetLastError();
+    EXPECT_TRUE(temp.exists("moved/made"));
+    EXPECT_TRUE(RemoveDirectoryW((through + L"made").c_str())) << GetLastError();
+    EXPECT_FALSE(temp.exists("moved/made"));
+
+    EXPECT_TRUE(MoveFileW((through + L"inner.txt").c_str(), (through + L"renamed.txt").c_str())) << GetLastError();
+    EXPECT_TRUE(temp.exists("moved/renamed.txt"));
+    EXPECT_FALSE(MoveFileW((through + L"gone.txt").c_str(), (through + L"other.txt").c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_FALSE(MoveFileW((through + L"renamed.txt").c_str(), (through + L"keep.txt").c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    // Out of the held folder by its descriptor, into the folder now at its old path.
+    EXPECT_TRUE(MoveFileW((through + L"renamed.txt").c_str(), path("full/out.txt").c_str())) << GetLastError();
+    EXPECT_TRUE(temp.exists("full/out.txt"));
+
+    EXPECT_TRUE(SetFileAttributesW((through + L"keep.txt").c_str(), FILE_ATTRIBUTE_READONLY)) << GetLastError();
+    EXPECT_EQ(modeOf(native("moved/keep.txt")) & 0222, 0u);
+    EXPECT_FALSE(DeleteFileW((through + L"keep.txt").c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(SetFileAttributesW((through + L"keep.txt").c_str(), FILE_ATTRIBUTE_NORMAL)) << GetLastError();
+    EXPECT_TRUE(DeleteFileW((through + L"keep.txt").c_str())) << GetLastError();
+    EXPECT_FALSE(temp.exists("moved/keep.txt"));
+    ::close(held);
+}
+
+// Paths that look like a name below a held descriptor but are not one fail as the kernel
+// fails them through /proc: nothing is reached through a descriptor that is not open, or
+// under a number the kernel does not read as one.
+TEST_F(PosixSemanticsTest, WhatIsNoNameBelowAnOpenDescriptorFailsAsTheKernelFailsIt)
+{
+    const int file = ::open(native("file.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(file, 0) << std::strerror(errno);
+    const int folder = ::open(native("full").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0) << std::strerror(errno);
+    const int closed = ::dup(folder);
+    ASSERT_GE(closed, 0);
+    ::close(closed);
+    const struct {
+        const char* what;
+        std::wstring path;
+    } cases[] = {
+        {"a closed descriptor", L"/proc/self/fd/" + std::to_wstring(closed) + L"/inner.txt"},
+        {"a leading zero", L"/proc/self/fd/0" + std::to_wstring(folder) + L"/inner.txt"},
+        {"a file's descriptor", L"/proc/self/fd/" + std::to_wstring(file) + L"/inner.txt"},
+        {"a number past any descriptor", L"/proc/self/fd/99999999999999999999/inner.txt"},
+    };
+    for (const auto& probe : cases) {
+        SCOPED_TRACE(probe.what);
+        EXPECT_EQ(GetFileAttributesW(probe.path.c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+        EXPECT_EQ(openFile(probe.path, GENERIC_WRITE, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+        EXPECT_FALSE(CreateDirectoryW(probe.path.c_str(), nullptr));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+        EXPECT_FALSE(DeleteFileW(probe.path.c_str()));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+        EXPECT_FALSE(MoveFileW(probe.path.c_str(), path("moved.txt").c_str()));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    }
+    EXPECT_TRUE(temp.exists("full/inner.txt"));
+    EXPECT_FALSE(temp.exists("moved.txt"));
+    // The held folder's own path is the folder itself, reached through /proc as it stands.
+    EXPECT_EQ(GetFileAttributesW((L"/proc/self/fd/" + std::to_wstring(folder)).c_str()) & FILE_ATTRIBUTE_DIRECTORY,
+              static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    ::close(folder);
+    ::close(file);
+}
+
 TEST_F(PosixSemanticsTest, WideCharactersBeyondUtf16AreInvalidNames)
 {
     const std::wstring name = path("dir") + L"/" + std::wstring(1, static_cast<wchar_t>(0x1F600));
