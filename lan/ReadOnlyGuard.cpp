@@ -18,6 +18,11 @@ ReadOnlyGuard::~ReadOnlyGuard()
         SetFileAttributesW(guardedPath.c_str(), savedAttributes);
 }
 
+bool ReadOnlyGuard::Cleared() const
+{
+    return armed != 0;
+}
+
 void ReadOnlyGuard::ApplyTo(const std::wstring& newPath)
 {
     // Only what the guard took away: an object that it left alone has kept its attributes,

@@ -20,6 +20,8 @@ public:
     ReadOnlyGuard(const ReadOnlyGuard&) = delete;
     ReadOnlyGuard& operator=(const ReadOnlyGuard&) = delete;
 
+    // Whether the guard cleared the attribute, and so whether a second try can go otherwise.
+    bool Cleared() const;
     // The object now lives at `newPath`: give it back the read-only attribute that the guard
     // cleared, if it did, and leave the old path alone.
     void ApplyTo(const std::wstring& newPath);
