@@ -3,6 +3,8 @@
 #include "contract/RaiseError.h"
 #include "lan/LANNetChannelProcessor.h"
 
+#include <platform/SizeAtOpen.h>
+
 #include <string>
 #include <utility>
 
@@ -184,7 +186,7 @@ void LocalFile::Write(const void* buffer, std::uint32_t count, std::uint32_t& by
 std::uint64_t LocalFile::Size() const
 {
     DWORD high = 0;
-    const DWORD low = GetFileSize(handle, &high);
+    const DWORD low = fileSizeAtOpen(handle, &high);
     if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR)
         return kSizeUnknown;
     return (static_cast<std::uint64_t>(high) << 32) | low;

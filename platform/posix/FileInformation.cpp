@@ -6,8 +6,25 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 
 using namespace KelmOstrel::Posix;
+
+namespace {
+
+DWORD reportSize(std::uint64_t size, LPDWORD lpFileSizeHigh)
+{
+    DWORD high, low;
+    splitSize(size, high, low);
+    if (lpFileSizeHigh)
+        *lpFileSizeHigh = high;
+    // A size whose low part is all ones is no failure; callers tell the two apart by the code.
+    if (low == INVALID_FILE_SIZE)
+        SetLastError(NO_ERROR);
+    return low;
+}
+
+} // namespace
 
 DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh)
 {
@@ -19,14 +36,17 @@ DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh)
         failFromErrno(statusError);
         return INVALID_FILE_SIZE;
     }
-    DWORD high, low;
-    splitSize(status.size, high, low);
-    if (lpFileSizeHigh)
-        *lpFileSizeHigh = high;
-    // A size whose low part is all ones is no failure; callers tell the two apart by the code.
-    if (low == INVALID_FILE_SIZE)
-        SetLastError(NO_ERROR);
-    return low;
+    return reportSize(status.size, lpFileSizeHigh);
+}
+
+DWORD WINAPI GetFileSizeAtOpen(HANDLE hFile, LPDWORD lpFileSizeHigh)
+{
+    OpenFile* file = openFileOf(hFile);
+    if (!file)
+        return INVALID_FILE_SIZE;
+    if (!file->sizeAtOpenKnown)
+        return GetFileSize(hFile, lpFileSizeHigh);
+    return reportSize(file->sizeAtOpen, lpFileSizeHigh);
 }
 
 DWORD WINAPI GetFileType(HANDLE hFile)

@@ -199,7 +199,8 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSE
         return failOpen(fd, ERROR_ACCESS_DENIED);
 
     const bool truncates = dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == TRUNCATE_EXISTING;
-    if (truncates && !outcome.created && S_ISREG(status.mode)) {
+    const bool truncated = truncates && !outcome.created && S_ISREG(status.mode);
+    if (truncated) {
         if (const int truncateError = truncateOpenFile(fd, baseOpenFlags(wantsRead, wantsWrite, false)))
             return failOpenFromErrno(fd, truncateError, path);
     }
@@ -226,6 +227,10 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSE
     file->isPipe = S_ISFIFO(status.mode) || S_ISSOCK(status.mode);
     file->canDelete = (dwDesiredAccess & (DELETE | GENERIC_ALL)) != 0;
     file->hiddenName = hiddenName;
+    // A file created here is empty, as is one emptied here; any other regular file has the
+    // size its status just gave.
+    file->sizeAtOpenKnown = S_ISREG(status.mode);
+    file->sizeAtOpen = truncated ? 0 : status.size;
     file->linkToDirectory = S_ISLNK(status.mode) && linkLeadsToDirectory(path.directoryFd(), path.relativePath());
     if (file->canDelete && path.c_str()[0] == '/') {
         try {

@@ -38,6 +38,9 @@ struct OpenFile : HandleObject {
     // The absolute path it was opened by, kept for deletion through the handle: where the
     // file is looked for when /proc cannot tell its current name. Empty for a relative one.
     std::string openedPath;
+    // A regular file's size as its open left it (GetFileSizeAtOpen).
+    bool sizeAtOpenKnown = false;
+    std::uint64_t sizeAtOpen = 0;
 };
 
 // The open file behind a handle, or null with ERROR_INVALID_HANDLE set.

@@ -1,6 +1,8 @@
 // Open files: dispositions, reads and writes, sizes, types and identities.
 #include "Win32LayerFixture.h"
 
+#include <platform/SizeAtOpen.h>
+
 #include <string>
 
 namespace OstrelTest {
@@ -115,6 +117,9 @@ TEST_P(FileSizeTest, SizeComesInLowAndHighParts)
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(NO_ERROR));
     }
     EXPECT_EQ((static_cast<std::uint64_t>(high) << 32) | low, size);
+    DWORD highAtOpen = 0xDEAD;
+    const DWORD lowAtOpen = fileSizeAtOpen(file, &highAtOpen);
+    EXPECT_EQ((static_cast<std::uint64_t>(highAtOpen) << 32) | lowAtOpen, size);
 
     WIN32_FILE_ATTRIBUTE_DATA data;
     ASSERT_TRUE(GetFileAttributesExW(path("sized.bin").c_str(), GetFileExInfoStandard, &data));
@@ -124,6 +129,43 @@ TEST_P(FileSizeTest, SizeComesInLowAndHighParts)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FileSizeTest, ::testing::ValuesIn(kSizeCases),
                          [](const ::testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
+
+std::uint64_t sizeAtOpenOf(HANDLE file)
+{
+    DWORD high = 0;
+    const DWORD low = fileSizeAtOpen(file, &high);
+    return (static_cast<std::uint64_t>(high) << 32) | low;
+}
+
+// What a transfer takes for its total right after the open: what the file holds then, a
+// new or emptied file's nothing included; GetFileSize goes on telling the current size.
+TEST_F(FileHandleTest, SizeAtOpenIsWhatTheOpenLeftAndGetFileSizeStaysCurrent)
+{
+    temp.writeFile("old.txt", "old contents");
+    const struct {
+        const char* name;
+        DWORD access;
+        DWORD disposition;
+        std::uint64_t size;
+    } opens[] = {
+        {"file.txt", GENERIC_READ, OPEN_EXISTING, 5},
+        {"new.txt", GENERIC_WRITE, CREATE_NEW, 0},
+        {"old.txt", GENERIC_WRITE, CREATE_ALWAYS, 0},
+    };
+    for (const auto& open : opens) {
+        SCOPED_TRACE(open.name);
+        HANDLE file = openFile(path(open.name), open.access, open.disposition);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
+        EXPECT_EQ(sizeAtOpenOf(file), open.size);
+        if (open.access == GENERIC_WRITE) {
+            DWORD written = 0;
+            ASSERT_TRUE(WriteFile(file, "abc", 3, &written, nullptr));
+            DWORD high = 0;
+            EXPECT_EQ(GetFileSize(file, &high), 3u);
+        }
+        CloseHandle(file);
+    }
+}
 
 BY_HANDLE_FILE_INFORMATION informationOf(const std::wstring& path)
 {

@@ -42,7 +42,8 @@ public:
     // One system call each; a partial count is the caller's business. 0 read is the end.
     void Read(void* buffer, std::uint32_t count, std::uint32_t& bytesRead);
     void Write(const void* buffer, std::uint32_t count, std::uint32_t& bytesWritten);
-    // Never raises: kSizeUnknown when the size cannot be read.
+    // The size as the open found it, for a transfer's total. Never raises: kSizeUnknown when
+    // the size cannot be read.
     std::uint64_t Size() const;
     void SetDeleteOnClose(bool deleteWhenClosed);
     // Closes the file now (the destructor does it otherwise) and, when it is marked, deletes
