@@ -4,6 +4,7 @@
 #include "host/ErrorReport.h"
 #include "host/PartialNames.h"
 #include "host/system/LocalPath.h"
+#include "host/system/LocalRename.h"
 #include "host/system/LocalView.h"
 
 namespace OstrelClient {
@@ -102,8 +103,7 @@ void LocalOutput::commit()
     if (file.fail() || written)
         throw errorAt("cannot write local file", shownDestination,
                       written ? written : std::make_error_code(std::errc::io_error));
-    std::error_code error;
-    std::filesystem::rename(writtenPath, destinationPath, error);
+    const std::error_code error = renameLocal(writtenPath, destinationPath);
     if (error)
         throw errorAt("cannot give the received file its name", shownDestination, error);
     committed = true;

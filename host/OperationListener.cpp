@@ -1,6 +1,6 @@
 #include "host/OperationListener.h"
 
-#include <thread>
+#include "host/system/Processors.h"
 
 namespace OstrelClient {
 
@@ -10,10 +10,11 @@ namespace {
 // watch before they sleep.
 constexpr std::chrono::microseconds kWatch{50};
 
-// On one processor the watch would only keep the worker from answering.
+// On one processor the watch would only keep the worker from answering: one that this
+// process may use, whatever the machine has.
 bool watchingIsWorthwhile()
 {
-    static const bool worthwhile = std::thread::hardware_concurrency() > 1;
+    static const bool worthwhile = usableProcessors() > 1;
     return worthwhile;
 }
 

@@ -65,6 +65,7 @@ public:
         // A walk's look at the file is the start: taken by the same means, a moment earlier.
         if (!local.empty() && seen.sourceStateKnown) {
             start = seen.sourceState;
+            held = seen.heldSource;
             return;
         }
         if (local.empty() || !LocalView::fileState(local, start)) {
@@ -77,6 +78,8 @@ public:
     bool changed()
     {
         FileState now;
+        if (held)
+            return !held->currentState(now) || now != start;
         if (!local.empty())
             return !LocalView::fileState(local, now) || now != start;
         try {
@@ -102,6 +105,7 @@ private:
     Session& session;
     Kelm::URI location;
     std::filesystem::path local;
+    const LocalView::HeldFile* held = nullptr;
     FileState start;
 };
 

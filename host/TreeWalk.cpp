@@ -356,6 +356,7 @@ AlreadySeen seenByWalk(const HeldFile& source, const Destination& destination, c
     AlreadySeen seen;
     seen.sourceIsFile = source.view().kind == ObjectKind::File;
     seen.sourceStateKnown = seen.sourceIsFile && source.lookedState(seen.sourceState);
+    seen.heldSource = seen.sourceStateKnown ? &source : nullptr;
     seen.destinationMissing = there.kind == ObjectKind::Missing && !there.link.isLink;
     seen.inFolderMade = destination.made;
     return seen;

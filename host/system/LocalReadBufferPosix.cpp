@@ -1,5 +1,6 @@
 #include "host/system/LocalReadBuffer.h"
 
+#include "host/system/HeldPathPosix.h"
 #include "host/system/InputWakeup.h"
 
 #include <cerrno>
@@ -11,9 +12,10 @@ namespace OstrelClient {
 
 bool LocalReadBuffer::openNative(const std::filesystem::path& path, bool knownFile)
 {
+    const AtPath at = atPath(path);
     int descriptor = -1;
     do
-        descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        descriptor = ::openat(at.folder, at.name.c_str(), O_RDONLY | O_CLOEXEC);
     while (descriptor < 0 && errno == EINTR);
     handle = descriptor;
     if (descriptor < 0)

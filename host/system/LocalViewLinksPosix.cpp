@@ -1,7 +1,9 @@
 #include "host/system/LocalView.h"
 
 #include "host/LocalFiles.h"
+#include "host/system/HeldPathPosix.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -12,8 +14,9 @@ namespace LocalView {
 LinkInfo linkInfo(const std::filesystem::path& path)
 {
     LinkInfo info;
+    const AtPath at = atPath(path);
     struct stat own;
-    if (lstat(path.c_str(), &own) != 0) {
+    if (::fstatat(at.folder, at.name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return info;
         throw localError("cannot look at local object", path, std::error_code(errno, std::generic_category()));
@@ -22,7 +25,7 @@ LinkInfo linkInfo(const std::filesystem::path& path)
         return info;
     info.isLink = true;
     struct stat target;
-    if (stat(path.c_str(), &target) == 0) {
+    if (::fstatat(at.folder, at.name.c_str(), &target, 0) == 0) {
         info.removedAsFolder = S_ISDIR(target.st_mode);
         info.leadsToFile = S_ISREG(target.st_mode);
     }

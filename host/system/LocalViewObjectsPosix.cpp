@@ -1,6 +1,7 @@
 #include "host/system/LocalView.h"
 
 #include "host/system/FileStatePosix.h"
+#include "host/system/HeldPathPosix.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,10 +12,21 @@
 namespace OstrelClient {
 namespace LocalView {
 
+namespace {
+
+// The status of `path`, the object itself or (`follow`) what a link there leads to.
+bool statusAt(const std::filesystem::path& path, bool follow, struct stat& status)
+{
+    const AtPath at = atPath(path);
+    return ::fstatat(at.folder, at.name.c_str(), &status, follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+} // namespace
+
 const char* specialObjectKind(const std::filesystem::path& path, bool throughLink)
 {
     struct stat status;
-    if ((throughLink ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status)) != 0)
+    if (!statusAt(path, throughLink, status))
         return nullptr;
     if (S_ISFIFO(status.st_mode))
         return "a pipe";
@@ -28,7 +40,7 @@ const char* specialObjectKind(const std::filesystem::path& path, bool throughLin
 bool objectExists(const std::filesystem::path& path, bool& exists)
 {
     struct stat status;
-    if (::lstat(path.c_str(), &status) == 0) {
+    if (statusAt(path, false, status)) {
         exists = true;
         return true;
     }
@@ -39,7 +51,7 @@ bool objectExists(const std::filesystem::path& path, bool& exists)
 bool fileState(const std::filesystem::path& path, FileState& state)
 {
     struct stat status;
-    if (::stat(path.c_str(), &status) != 0)
+    if (!statusAt(path, true, status))
         return false;
     state = fileStateOf(status);
     return true;
@@ -48,13 +60,14 @@ bool fileState(const std::filesystem::path& path, FileState& state)
 bool isReadOnlyFile(const std::filesystem::path& path)
 {
     struct stat status;
-    return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)
+    return statusAt(path, false, status) && S_ISREG(status.st_mode)
         && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
 std::error_code writeRefusal(const std::filesystem::path& path)
 {
-    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0)
+    const AtPath at = atPath(path);
+    if (::faccessat(at.folder, at.name.c_str(), W_OK, AT_EACCESS) == 0)
         return std::error_code();
     const int refusal = errno;
     // Only a refusal counts; anything else (a name that went away) the replacement meets itself.

@@ -321,6 +321,11 @@ HeldFile::HeldFile(const HeldFolder& folder, const std::string& name, const Show
     registerShownName(descriptor, shown);
 }
 
+bool HeldFile::currentState(FileState& state) const
+{
+    return descriptor >= 0 && openFileState(descriptor, state);
+}
+
 HeldFile::~HeldFile()
 {
     if (descriptor >= 0)

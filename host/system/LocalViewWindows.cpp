@@ -336,6 +336,11 @@ HeldFile::HeldFile(const HeldFolder& folder, const std::string& name, const Show
 
 HeldFile::~HeldFile() = default;
 
+bool HeldFile::currentState(FileState& state) const
+{
+    return fileState(reached, state);
+}
+
 bool removalMayFollowLinks()
 {
     return true;

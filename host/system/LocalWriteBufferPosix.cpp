@@ -1,5 +1,7 @@
 #include "host/system/LocalWriteBuffer.h"
 
+#include "host/system/HeldPathPosix.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,7 +20,8 @@ std::error_code lastErrno()
 
 std::error_code LocalWriteBuffer::createNew(const std::filesystem::path& path)
 {
-    int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const AtPath at = atPath(path);
+    int file = ::openat(at.folder, at.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (file < 0)
         return lastErrno();
     handle = file;

@@ -5,7 +5,10 @@
 
 #include "host/system/Interruption.h"
 #include "host/LocalFiles.h"
+#include "host/system/HeldPathPosix.h"
 #include "host/system/LocalReadBuffer.h"
+#include "host/system/LocalView.h"
+#include "host/system/Processors.h"
 
 #include "support/CaughtError.h"
 #include "support/ReadOnly.h"
@@ -16,8 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -132,6 +137,73 @@ TEST_F(ClientFileSteps, MessagesShowTheUsersNamesOfObjectsReachedThroughAHeldFol
     EXPECT_EQ(errorLine(caught), "ostrel: PERMISSION_DENIED: not replacing file:///the/users/dest.bin: it is read-only");
     OstrelTest::setReadOnly(folder.path("dest.bin"), false);
     ::close(held);
+}
+
+// The client's own calls reach a walk's holds relative to the held descriptor, which
+// reaches what the /proc path does; anything else is left to the kernel as written.
+TEST(ClientHeldPath, APathThroughAHoldIsTakenRelativeToItsDescriptor)
+{
+    const AtPath inFolder = atPath("/proc/self/fd/7/name.txt");
+    EXPECT_EQ(inFolder.folder, 7);
+    EXPECT_EQ(inFolder.name, "name.txt");
+    const AtPath heldFile = atPath("/proc/self/fd/12");
+    EXPECT_NE(heldFile.folder, AT_FDCWD);
+    EXPECT_EQ(heldFile.name, "12");
+    const char* const asWritten[] = {"/proc/self/fd/7/", "/proc/self/fd/7//etc/passwd", "/proc/self/fd/07/x",
+                                     "/proc/self/fd/", "/proc/self/fdx/7/x", "/proc/self/fd/7x/y",
+                                     "/proc/self/fd/1234567890/x", "relative/name", "/tmp/plain"};
+    for (const char* path : asWritten) {
+        const AtPath at = atPath(path);
+        EXPECT_EQ(at.folder, AT_FDCWD) << path;
+        EXPECT_EQ(at.name, path) << path;
+    }
+}
+
+// A child made by fork has descriptors of its own: what the parent held open to reach them
+// must not lead the child to the parent's.
+TEST(ClientHeldPath, AForkedChildReachesItsOwnDescriptors)
+{
+    TempFolder folder;
+    folder.writeFile("parent.txt", "p");
+    folder.writeFile("child.txt", "the child's");
+    const int parentFile = ::open(folder.path("parent.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(parentFile, 0) << std::strerror(errno);
+    const std::string heldName = "/proc/self/fd/" + std::to_string(parentFile);
+    FileState state;
+    ASSERT_TRUE(LocalView::fileState(heldName, state));
+    ASSERT_EQ(state.size, 1u);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0) << std::strerror(errno);
+    if (child == 0) {
+        // The same number, another file.
+        const int own = ::open(folder.path("child.txt").c_str(), O_RDONLY);
+        FileState seen;
+        const bool reached = own >= 0 && ::dup2(own, parentFile) == parentFile && LocalView::fileState(heldName, seen);
+        std::_Exit(reached && seen.size == std::string("the child's").size() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child reached its parent's descriptor";
+    ::close(parentFile);
+}
+
+// Whether to watch for a request's end depends on the processors this process may use, not
+// on those of the machine.
+TEST(ClientProcessors, CountOnlyThoseThisProcessMayRunOn)
+{
+    cpu_set_t allowed;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0) << std::strerror(errno);
+    EXPECT_EQ(usableProcessors(), static_cast<unsigned>(CPU_COUNT(&allowed)));
+    int first = 0;
+    while (!CPU_ISSET(first, &allowed))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0) << std::strerror(errno);
+    const unsigned usable = usableProcessors();
+    ::sched_setaffinity(0, sizeof allowed, &allowed);
+    EXPECT_EQ(usable, 1u);
 }
 
 } // namespace

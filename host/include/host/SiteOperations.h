@@ -54,6 +54,9 @@ struct AlreadySeen {
     // Its size and last-write time when the walk looked at it, where the look gave them.
     bool sourceStateKnown = false;
     FileState sourceState;
+    // The file the walk holds, by which the step's end looks at the source again (null: by
+    // its path). It outlives the step.
+    const LocalView::HeldFile* heldSource = nullptr;
     // Nothing had the destination's name when the walk looked: the walk made its folder, or
     // that folder's entries lack the name.
     bool destinationMissing = false;

@@ -249,6 +249,9 @@ public:
     // The size and last-write time of the file reached, as the look saw them, in `state`;
     // false where the look does not tell them (Windows), or reached no file.
     bool lookedState(FileState& state) const;
+    // The size and last-write time of the file reached, as they are now, in `state`: on POSIX
+    // of the held object itself, on Windows by its path; false when the system cannot say.
+    bool currentState(FileState& state) const;
 
 private:
     ObjectView found;
