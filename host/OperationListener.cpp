@@ -8,7 +8,7 @@ namespace {
 
 // About as long as a sleeping thread takes to be woken, and as the channel's own waiters
 // watch before they sleep.
-constexpr std::chrono::microseconds kWatch{50};
+constexpr std::chrono::microseconds kWatch{100};
 
 // On one processor the watch would only keep the worker from answering: one that this
 // process may use, whatever the machine has.
