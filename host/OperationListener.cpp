@@ -1,6 +1,6 @@
 #include "host/OperationListener.h"
 
-#include "host/system/Processors.h"
+#include <Kelm/Processors.h>
 
 namespace OstrelClient {
 
@@ -14,7 +14,7 @@ constexpr std::chrono::microseconds kWatch{100};
 // process may use, whatever the machine has.
 bool watchingIsWorthwhile()
 {
-    static const bool worthwhile = usableProcessors() > 1;
+    static const bool worthwhile = Kelm::processorsAvailable() > 1;
     return worthwhile;
 }
 

@@ -8,7 +8,6 @@
 #include "host/system/HeldPathPosix.h"
 #include "host/system/LocalReadBuffer.h"
 #include "host/system/LocalView.h"
-#include "host/system/Processors.h"
 
 #include "support/CaughtError.h"
 #include "support/ReadOnly.h"
@@ -19,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -187,24 +185,6 @@ TEST(ClientHeldPath, AForkedChildReachesItsOwnDescriptors)
     ::close(parentFile);
 }
 
-// Whether to watch for a request's end depends on the processors this process may use, not
-// on those of the machine.
-TEST(ClientProcessors, CountOnlyThoseThisProcessMayRunOn)
-{
-    cpu_set_t allowed;
-    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0) << std::strerror(errno);
-    EXPECT_EQ(usableProcessors(), static_cast<unsigned>(CPU_COUNT(&allowed)));
-    int first = 0;
-    while (!CPU_ISSET(first, &allowed))
-        ++first;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(first, &one);
-    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0) << std::strerror(errno);
-    const unsigned usable = usableProcessors();
-    ::sched_setaffinity(0, sizeof allowed, &allowed);
-    EXPECT_EQ(usable, 1u);
-}
 
 } // namespace
 

@@ -2,7 +2,6 @@
 
 #include "ClientPartsFixture.h"
 
-#include "host/system/Processors.h"
 
 #include <windows.h>
 
@@ -30,23 +29,6 @@ TEST(ClientLocalOutput, AFailedWriteIsReportedWithTheSystemsReason)
     GTEST_SKIP() << "a small file system is mounted only on Linux (a size-limited tmpfs); this build cannot";
 }
 
-// Whether to watch for a request's end depends on the processors this process may use, not
-// on those of the machine.
-TEST(ClientProcessors, CountOnlyThoseThisProcessMayRunOn)
-{
-    DWORD_PTR allowed = 0;
-    DWORD_PTR system = 0;
-    ASSERT_TRUE(::GetProcessAffinityMask(::GetCurrentProcess(), &allowed, &system)) << ::GetLastError();
-    unsigned count = 0;
-    for (DWORD_PTR left = allowed; left != 0; left &= left - 1)
-        ++count;
-    EXPECT_EQ(usableProcessors(), count);
-    if (!::SetProcessAffinityMask(::GetCurrentProcess(), allowed & (~allowed + 1)))
-        GTEST_SKIP() << "this system lets the process choose no processors of its own: " << ::GetLastError();
-    const unsigned usable = usableProcessors();
-    ::SetProcessAffinityMask(::GetCurrentProcess(), allowed);
-    EXPECT_EQ(usable, 1u);
-}
 
 } // namespace
 

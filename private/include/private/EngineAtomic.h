@@ -9,7 +9,7 @@
 #ifdef OSTREL_CONTROLLED_SCHEDULE
 #include "ControlledAtomic.h"
 #else
-#include "private/Processors.h"
+#include <Kelm/Processors.h>
 
 #include <atomic>
 #include <chrono>
@@ -33,7 +33,7 @@ public:
 
     // A waiter that shares a single processor with the thread it waits for keeps that thread
     // from answering for as long as it spins.
-    static bool Worthwhile() { return processorsAvailable() > 1; }
+    static bool Worthwhile() { return Kelm::processorsAvailable() > 1; }
 
     // False once the budget is spent. Each round gives the processor a pause, which spares
     // the other hardware thread of a core and the memory bus while nothing changes.

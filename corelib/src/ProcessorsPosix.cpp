@@ -1,8 +1,8 @@
-#include "private/Processors.h"
+#include <Kelm/Processors.h>
 
 #include <sched.h>
 
-namespace KelmOstrel {
+namespace Kelm {
 
 unsigned processorsAvailable()
 {
@@ -15,4 +15,4 @@ unsigned processorsAvailable()
     return count > 0 ? static_cast<unsigned>(count) : 1;
 }
 
-} // namespace KelmOstrel
+} // namespace Kelm

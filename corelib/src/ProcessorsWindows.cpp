@@ -1,4 +1,4 @@
-#include "private/Processors.h"
+#include <Kelm/Processors.h>
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -8,7 +8,7 @@
 #endif
 #include <windows.h>
 
-namespace KelmOstrel {
+namespace Kelm {
 
 unsigned processorsAvailable()
 {
@@ -22,4 +22,4 @@ unsigned processorsAvailable()
     return count > 0 ? count : 1;
 }
 
-} // namespace KelmOstrel
+} // namespace Kelm
