@@ -1,24 +1,8 @@
 #include "host/OperationListener.h"
 
-#include <Kelm/Processors.h>
+#include "host/BriefWatch.h"
 
 namespace OstrelClient {
-
-namespace {
-
-// About as long as a sleeping thread takes to be woken, and as the channel's own waiters
-// watch before they sleep.
-constexpr std::chrono::microseconds kWatch{100};
-
-// On one processor the watch would only keep the worker from answering: one that this
-// process may use, whatever the machine has.
-bool watchingIsWorthwhile()
-{
-    static const bool worthwhile = Kelm::processorsAvailable() > 1;
-    return worthwhile;
-}
-
-} // namespace
 
 void OperationListener::Notify(KelmOstrel::NetChannel*, int event)
 {
@@ -43,17 +27,13 @@ void OperationListener::reset()
 
 bool OperationListener::waitForEnd(std::chrono::milliseconds timeout)
 {
-    if (!watched && watchingIsWorthwhile()) {
+    if (!watched) {
         watched = true;
-        const auto until = std::chrono::steady_clock::now() + kWatch;
-        do {
-            for (int look = 0; look < 64; ++look)
-                if (outcome.load() != Outcome::Running) {
-                    // Past the end of Notify, which still holds the mutex when the end shows.
-                    std::lock_guard<std::mutex> lock(mutex);
-                    return true;
-                }
-        } while (std::chrono::steady_clock::now() < until);
+        if (watchBriefly([this] { return outcome.load() != Outcome::Running; })) {
+            // Past the end of Notify, which still holds the mutex when the end shows.
+            std::lock_guard<std::mutex> lock(mutex);
+            return true;
+        }
     }
     std::unique_lock<std::mutex> lock(mutex);
     return endedCondition.wait_for(lock, timeout, [this] { return outcome.load() != Outcome::Running; });

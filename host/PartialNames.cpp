@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <random>
 
 namespace OstrelClient {
@@ -43,7 +44,13 @@ std::size_t characterLength(const std::string& text, std::size_t at)
 std::string randomPartialTag()
 {
     static std::random_device device;
-    std::uint64_t value = (static_cast<std::uint64_t>(device()) << 32) ^ device();
+    // A walk names partial files on several threads at once.
+    static std::mutex deviceLock;
+    std::uint64_t value;
+    {
+        std::lock_guard<std::mutex> guard(deviceLock);
+        value = (static_cast<std::uint64_t>(device()) << 32) ^ device();
+    }
     // Mixed with the clock in case the random device is a poor one.
     value ^= static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     static const char digits[] = "0123456789abcdef";

@@ -17,7 +17,15 @@ constexpr std::chrono::milliseconds kTick{100};
 
 } // namespace
 
-Session::Session(const ChannelModule& module, ProgressSettings progress) : Session(module.createChannel(), progress) {}
+Session::Session(const ChannelModule& module, ProgressSettings progress)
+    : Session([&module] { return module.createChannel(); }, progress)
+{
+}
+
+Session::Session(ChannelMaker maker, ProgressSettings progress) : Session(maker(), progress)
+{
+    makeChannel = std::move(maker);
+}
 
 Session::Session(std::unique_ptr<KelmOstrel::NetChannel> channel, ProgressSettings progress)
     : progress(progress), showsProgress(!progress.quiet && (progress.forced || isTerminal(StandardStream::Error))),
@@ -41,6 +49,21 @@ void Session::connect(const Kelm::URI& folder)
     directoryKnown = false;
     channelObject->OpenConnection(folder);
     connected = true;
+    connectedFolder = folder;
+}
+
+std::unique_ptr<Session> Session::sibling()
+{
+    if (!canMakeSiblings())
+        return nullptr;
+    ProgressSettings none;
+    none.quiet = true;
+    std::unique_ptr<Session> other(new Session(makeChannel, none));
+    other->connect(connectedFolder);
+    Kelm::URI directory = workingDirectory();
+    if (!(other->workingDirectory() == directory))
+        other->changeDirectory(directory);
+    return other;
 }
 
 void Session::disconnect()

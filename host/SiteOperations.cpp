@@ -6,6 +6,7 @@
 #include "host/Locations.h"
 #include "host/Session.h"
 #include "host/SiteReplacement.h"
+#include "host/StepPool.h"
 #include "host/TransferOutcome.h"
 #include "host/system/FileState.h"
 #include "host/system/Interruption.h"
@@ -120,10 +121,13 @@ void reportLateInterruption(const std::string& shownDestination)
 
 // The end of a transfer into a replacement: nothing is replaced when the source changed or
 // an interruption came.
-void completeReplacement(SiteReplacement& replacement, bool sourceHasChanged, const std::string& shownSource)
+void completeReplacement(SiteReplacement& replacement, bool sourceHasChanged, const std::string& shownSource,
+                         const StepTurn* turn)
 {
     if (sourceHasChanged)
         replacement.abandon(sourceChanged(shownSource));
+    if (turn && !turn->awaitTurn())
+        replacement.abandon(OstrelException(KelmOstrel::ABORTED));
     replacement.commit();
     reportLateInterruption(replacement.shownDestination());
 }
@@ -253,6 +257,9 @@ void getFile(Session& session, const Kelm::URI& source, const std::filesystem::p
         throw;
     }
     stopIfInterrupted();
+    // The partial file goes with the output when the turn does not come.
+    if (seen.turn && !seen.turn->awaitTurn())
+        throw OstrelException(KelmOstrel::ABORTED);
     output.commit();
     reportLateInterruption(shownLocal(destination, names.destination));
 }
@@ -310,7 +317,7 @@ void putFile(Session& session, const std::filesystem::path& source, const Kelm::
                                                                                               : error);
     }
     FileState after;
-    completeReplacement(replacement, comparable && (!input.state(after) || after != before), shownSource);
+    completeReplacement(replacement, comparable && (!input.state(after) || after != before), shownSource, seen.turn);
 }
 
 void putFromStream(Session& session, std::istream& source, const Kelm::URI& destination, bool exclusive,
@@ -328,7 +335,7 @@ void putFromStream(Session& session, std::istream& source, const Kelm::URI& dest
                                 StandardInput::failure().text, StandardInput::failure().code);
         replacement.abandon(cause);
     }
-    completeReplacement(replacement, false, std::string());
+    completeReplacement(replacement, false, std::string(), nullptr);
 }
 
 void copyFile(Session& session, const Kelm::URI& from, const Kelm::URI& to, const TransferNames& names,
@@ -365,7 +372,7 @@ void copyFile(Session& session, const Kelm::URI& from, const Kelm::URI& to, cons
     } catch (const OstrelException& error) {
         replacement.abandon(withShownLocation(error, shownLocation(absoluteFrom), shownFrom));
     }
-    completeReplacement(replacement, sourceHasChanged, shownFrom);
+    completeReplacement(replacement, sourceHasChanged, shownFrom, seen.turn);
 }
 
 HeldDestination::HeldDestination(Session& session, const Kelm::URI& destination, const std::string& label)

@@ -6,6 +6,7 @@
 #include "host/Locations.h"
 #include "host/Session.h"
 #include "host/SiteOperations.h"
+#include "host/StepPool.h"
 #include "host/system/Interruption.h"
 #include "host/system/LocalPath.h"
 #include "host/system/LocalView.h"
@@ -207,6 +208,8 @@ OstrelException notAFolder(const std::string& role, const ShownName& shown)
 struct Walk {
     Session& session;
     std::ostream& warnings;
+    // Where the files' copies run: on more channels than the session's, where that pays.
+    StepPool& steps;
     std::vector<ObjectIdentity> read;
     std::vector<ObjectIdentity> written;
     // put: fails instead of replacing a file.
@@ -272,10 +275,13 @@ ObjectView atDestination(const Destination& destination, const std::string& name
 }
 
 // The name already written that the destination takes `name` for; empty when none. Only
-// names of one fold key are compared, and only those ask the destination.
-std::string takenFor(const Destination& destination, const std::string& name)
+// names of one fold key are compared, and only those ask the destination, once the copies
+// under those names are there.
+std::string takenFor(const Destination& destination, StepPool::Batch& copies, const std::string& name)
 {
     auto range = destination.written.equal_range(nameFoldKey(name));
+    if (range.first != range.second)
+        copies.finish();
     for (auto it = range.first; it != range.second; ++it)
         if (it->second != name && destination.folder->takesAsOne(it->second, name))
             return it->second;
@@ -284,8 +290,8 @@ std::string takenFor(const Destination& destination, const std::string& name)
 
 // Whether the copy of `name` may go into the destination, with what is there in `there`;
 // a note says why not.
-bool mayWrite(Walk& walk, const Destination& destination, const std::string& name, const ShownName& source,
-              ObjectView& there)
+bool mayWrite(Walk& walk, const Destination& destination, StepPool::Batch& copies, const std::string& name,
+              const ShownName& source, ObjectView& there)
 {
     there = atDestination(destination, name);
     if (there.link.isLink) {
@@ -296,7 +302,7 @@ bool mayWrite(Walk& walk, const Destination& destination, const std::string& nam
         skipped(walk.warnings, source, kSpecialAtDestination);
         return false;
     }
-    std::string taken = takenFor(destination, name);
+    std::string taken = takenFor(destination, copies, name);
     if (!taken.empty()) {
         skipped(walk.warnings, source, "the destination takes its name for that of " + taken + ", copied already");
         ++walk.takenAsOne;
@@ -346,8 +352,8 @@ SourceObject sourceObject(const HeldFolder& folder, const std::string& name, boo
 struct CopyKind {
     bool sourceOnSite;
     bool destinationOnSite;
-    void (*copyFile)(Walk& walk, const HeldFile& source, const HeldFolder& destination, const std::string& name,
-                     const std::string& label, const AlreadySeen& seen);
+    void (*copyFile)(const Walk& walk, Session& session, const HeldFile& source, const HeldFolder& destination,
+                     const std::string& name, const std::string& label, const AlreadySeen& seen);
 };
 
 // What the walk has seen of a file's copy, which the step then does not look at again.
@@ -368,6 +374,8 @@ void copyContents(Walk& walk, const CopyKind& kind, const HeldFolder& source, De
     ChainLink reading(walk.read, walk.written, source, source.shown(), destination.folder->shown());
     ChainLink writing(walk.written, walk.read, *destination.folder, source.shown(), destination.folder->shown());
     std::vector<SiteEntry> entries = kind.sourceOnSite ? siteEntries(walk.session, source) : localEntries(source);
+    // Declared last, so that its copies end before anything they use goes.
+    StepPool::Batch copies(walk.steps);
     for (const SiteEntry& entry : entries) {
         stopIfInterrupted();
         ShownName shown = childShown(source.shown(), entry.name);
@@ -377,9 +385,11 @@ void copyContents(Walk& walk, const CopyKind& kind, const HeldFolder& source, De
             continue;
         }
         ObjectView there;
-        if (!mayWrite(walk, destination, entry.name, shown, there))
+        if (!mayWrite(walk, destination, copies, entry.name, shown, there))
             continue;
         if (object.folder) {
+            // What the walk leaves done is everything up to its first failure, in its order.
+            copies.finish();
             ObjectView found;
             Destination child = makeDestination(walk, *destination.folder, entry.name,
                                                 childShown(destination.folder->shown(), entry.name),
@@ -390,29 +400,37 @@ void copyContents(Walk& walk, const CopyKind& kind, const HeldFolder& source, De
             }
             copyContents(walk, kind, *object.folder, child, joined(label, entry.name));
         } else {
-            kind.copyFile(walk, *object.file, *destination.folder, entry.name, joined(label, entry.name),
-                          seenByWalk(*object.file, destination, there));
+            AlreadySeen seen = seenByWalk(*object.file, destination, there);
+            std::shared_ptr<const HeldFile> file(std::move(object.file));
+            const HeldFolder& into = *destination.folder;
+            copies.run([&walk, &kind, &into, file, seen, name = entry.name,
+                        fileLabel = joined(label, entry.name)](Session& session, const StepTurn& turn) {
+                AlreadySeen inTurn = seen;
+                inTurn.turn = &turn;
+                kind.copyFile(walk, session, *file, into, name, fileLabel, inTurn);
+            });
         }
         destination.written.emplace(nameFoldKey(entry.name), entry.name);
     }
+    copies.finish();
 }
 
-void getOneFile(Walk& walk, const HeldFile& source, const HeldFolder& destination, const std::string& name,
-                const std::string& label, const AlreadySeen& seen)
+void getOneFile(const Walk&, Session& session, const HeldFile& source, const HeldFolder& destination,
+                const std::string& name, const std::string& label, const AlreadySeen& seen)
 {
-    getFile(walk.session, source.location(), destination.pathOf(name), label, seen);
+    getFile(session, source.location(), destination.pathOf(name), label, seen);
 }
 
-void putOneFile(Walk& walk, const HeldFile& source, const HeldFolder& destination, const std::string& name,
-                const std::string& label, const AlreadySeen& seen)
+void putOneFile(const Walk& walk, Session& session, const HeldFile& source, const HeldFolder& destination,
+                const std::string& name, const std::string& label, const AlreadySeen& seen)
 {
-    putFile(walk.session, source.path(), destination.locationOf(name), walk.exclusive, label, seen);
+    putFile(session, source.path(), destination.locationOf(name), walk.exclusive, label, seen);
 }
 
-void copyOneFile(Walk& walk, const HeldFile& source, const HeldFolder& destination, const std::string& name,
-                 const std::string& label, const AlreadySeen& seen)
+void copyOneFile(const Walk&, Session& session, const HeldFile& source, const HeldFolder& destination,
+                 const std::string& name, const std::string& label, const AlreadySeen& seen)
 {
-    copyFile(walk.session, source.location(), destination.locationOf(name), label, seen);
+    copyFile(session, source.location(), destination.locationOf(name), label, seen);
 }
 
 // A copy whose destination took names as one is incomplete, whatever else it copied.
@@ -439,16 +457,19 @@ void removeEmptiedFolder(Session& session, const HeldFolder& parent, const std::
     session.channel().RemoveDir(parent.locationOf(name));
 }
 
-void removeContents(Session& session, const HeldFolder& folder)
+void removeContents(Session& session, StepPool& steps, const HeldFolder& folder)
 {
-    for (const SiteEntry& entry : siteEntries(session, folder)) {
+    std::vector<SiteEntry> entries = siteEntries(session, folder);
+    // Declared last, so that its removals end before the hold of their folder.
+    StepPool::Batch removals(steps);
+    for (const SiteEntry& entry : entries) {
         stopIfInterrupted();
         ShownName shown = childShown(folder.shown(), entry.name);
         ObjectView found;
         if (entry.isFolder) {
             std::unique_ptr<HeldFolder> child = folder.enter(entry.name, shown, found);
             if (child) {
-                removeContents(session, *child);
+                removeContents(session, steps, *child);
                 removeEmptiedFolder(session, folder, entry.name, std::move(child));
                 continue;
             }
@@ -459,8 +480,11 @@ void removeContents(Session& session, const HeldFolder& folder)
         if (found.link.isLink)
             removeSiteLink(session, folder.locationOf(entry.name), found.link);
         else
-            session.channel().RemoveFile(folder.locationOf(entry.name));
+            removals.run([location = folder.locationOf(entry.name)](Session& session, const StepTurn&) {
+                session.channel().RemoveFile(location);
+            });
     }
+    removals.finish();
 }
 
 // Runs a walk in which failures are shown with the user's own names, also those that
@@ -563,7 +587,8 @@ void getTree(Session& session, const Kelm::URI& source, const std::filesystem::p
         if (!sourcePath.empty() && reachesInside(destination, sourcePath))
             throw clientError(KelmOstrel::INVALID_ARGUMENT,
                               "cannot copy " + shownLocation(source) + " into itself: " + shownLocalPath(utf8Path(destination)));
-        Walk walk{session, warnings, {}, {}, false, 0};
+        StepPool steps(session, StepPool::extraChannelsFor(session));
+        Walk walk{session, warnings, steps, {}, {}, false, 0};
         makeTopDestination(walk, to);
         static const CopyKind kGet{true, false, getOneFile};
         copyContents(walk, kGet, *from, to.destination, lastName(resolvedOnSite(session, source)));
@@ -587,7 +612,8 @@ void putTree(Session& session, const std::filesystem::path& source, const Kelm::
         if (!destinationPath.empty() && reachesInside(destinationPath, source))
             throw clientError(KelmOstrel::INVALID_ARGUMENT,
                               "cannot copy " + shownLocalPath(utf8Path(source)) + " into itself: " + shownLocation(destination));
-        Walk walk{session, warnings, {}, {}, exclusive, 0};
+        StepPool steps(session, StepPool::extraChannelsFor(session));
+        Walk walk{session, warnings, steps, {}, {}, exclusive, 0};
         makeTopDestination(walk, to);
         static const CopyKind kPut{false, true, putOneFile};
         copyContents(walk, kPut, *from, to.destination, utf8Path(source.filename()));
@@ -605,7 +631,8 @@ void copyTree(Session& session, const Kelm::URI& from, const Kelm::URI& to, std:
         if (reachesWithin(absoluteTo, absoluteFrom))
             throw clientError(KelmOstrel::INVALID_ARGUMENT, "cannot copy " + shownLocation(absoluteFrom)
                                                                 + " into itself: " + shownLocation(absoluteTo));
-        Walk walk{session, warnings, {}, {}, false, 0};
+        StepPool steps(session, StepPool::extraChannelsFor(session));
+        Walk walk{session, warnings, steps, {}, {}, false, 0};
         makeTopDestination(walk, destination);
         static const CopyKind kCopy{true, true, copyOneFile};
         copyContents(walk, kCopy, *source, destination.destination, lastName(absoluteFrom));
@@ -653,7 +680,8 @@ void removeTree(Session& session, const Kelm::URI& location)
             removeSiteLink(session, parent->locationOf(name), found.link);
             return;
         }
-        removeContents(session, *folder);
+        StepPool steps(session, StepPool::extraChannelsFor(session));
+        removeContents(session, steps, *folder);
         removeEmptiedFolder(session, *parent, name, std::move(folder));
     });
 }

@@ -30,9 +30,24 @@ std::atomic<bool> interruptRequested{false};
 // Claimed with one exchange, so the first request is the one that counts.
 std::atomic<int> requestedExitCode{0};
 std::atomic<int> phase{kRunning};
-// The notice of what an immediate end leaves behind. Whoever takes it out with an exchange
-// owns it: the handler to write it, the scope that made it to delete it.
-std::atomic<const std::string*> endNotice{nullptr};
+// The notices of what an immediate end leaves behind, one place for each thread that has
+// one (a walk copies on several). Whoever takes a notice out with an exchange owns it: the
+// handler to write it, the scope that made it to delete it.
+constexpr int kNoticePlaces = 16;
+std::atomic<const std::string*> endNotices[kNoticePlaces];
+// This thread's place, while it has notices, and how deeply they nest.
+thread_local int noticePlace = -1;
+thread_local int noticeDepth = 0;
+
+int claimNoticePlace(const std::string* notice)
+{
+    for (int place = 0; place < kNoticePlaces; ++place) {
+        const std::string* none = nullptr;
+        if (endNotices[place].compare_exchange_strong(none, notice))
+            return place;
+    }
+    return -1;
+}
 
 } // namespace
 
@@ -80,15 +95,27 @@ Interruption::AbortableScope::~AbortableScope()
 }
 
 Interruption::EndNotice::EndNotice(const std::string& situation)
-    : previous(endNotice.exchange(new std::string("ostrel: interrupted at once; " + visibleText(situation) + "\n")))
+    : notice(new std::string("ostrel: interrupted at once; " + visibleText(situation) + "\n"))
 {
+    if (noticeDepth++ == 0)
+        noticePlace = claimNoticePlace(notice);
+    else if (noticePlace >= 0)
+        previous = endNotices[noticePlace].exchange(notice);
 }
 
 Interruption::EndNotice::~EndNotice()
 {
-    const std::string* notice = endNotice.exchange(previous);
-    if (notice) {
+    --noticeDepth;
+    if (noticePlace < 0) {
+        // More threads with notices than places: this one was never shown.
         delete notice;
+        return;
+    }
+    const std::string* taken = endNotices[noticePlace].exchange(previous);
+    if (noticeDepth == 0)
+        noticePlace = -1;
+    if (taken) {
+        delete taken;
         return;
     }
     // The handler has taken the notice and is ending the process: this thread may not go
@@ -99,8 +126,9 @@ Interruption::EndNotice::~EndNotice()
 
 void Interruption::endAtOnce(int exitCode) noexcept
 {
-    if (const std::string* notice = endNotice.exchange(nullptr))
-        writeAtOnce(notice->data(), notice->size());
+    for (std::atomic<const std::string*>& place : endNotices)
+        if (const std::string* notice = place.exchange(nullptr))
+            writeAtOnce(notice->data(), notice->size());
     endProcess(exitCode);
 }
 

@@ -24,7 +24,12 @@ struct ProgressSettings {
 // waiting calls on channel(); long ones go through runObserved.
 class Session {
 public:
+    // Makes the channels of a session and of its siblings.
+    using ChannelMaker = std::function<std::unique_ptr<KelmOstrel::NetChannel>()>;
+
     Session(const ChannelModule& module, ProgressSettings progress);
+    // On channels that `maker` makes.
+    Session(ChannelMaker maker, ProgressSettings progress);
     // On a channel made elsewhere (the client's tests interpose on one).
     Session(std::unique_ptr<KelmOstrel::NetChannel> channel, ProgressSettings progress);
     ~Session();
@@ -32,6 +37,14 @@ public:
     Session& operator=(const Session&) = delete;
 
     KelmOstrel::NetChannel& channel() { return *channelObject; }
+
+    // Another session on a new channel made as this one's, without a progress line,
+    // connected as this one is and in the same working directory; null for a session on a
+    // single channel given to it, or when this one is not connected.
+    std::unique_ptr<Session> sibling();
+    bool canMakeSiblings() const { return makeChannel && connected; }
+    // Whether runObserved draws a progress line.
+    bool drawsProgress() const { return showsProgress; }
 
     // OpenConnection and CloseConnection, waiting; the session remembers the state.
     void connect(const Kelm::URI& folder);
@@ -60,6 +73,7 @@ public:
     KelmOstrel::DirListing list(const Kelm::URI& folder, bool details);
 
 private:
+    ChannelMaker makeChannel;
     ProgressSettings progress;
     // Whether the progress line is drawn: standard error stays a terminal or not.
     bool showsProgress;
@@ -67,6 +81,7 @@ private:
     OperationListener listener;
     std::unique_ptr<KelmOstrel::NetChannel> channelObject;
     bool connected = false;
+    Kelm::URI connectedFolder;
     Kelm::URI knownDirectory;
     bool directoryKnown = false;
 };

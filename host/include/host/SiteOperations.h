@@ -16,6 +16,7 @@
 namespace OstrelClient {
 
 class Session;
+class StepTurn;
 
 // The single steps that commands and tree walks are made of. Each throws OstrelException.
 
@@ -62,6 +63,9 @@ struct AlreadySeen {
     bool destinationMissing = false;
     // The walk made the destination's folder itself: nothing in it is older than the walk.
     bool inFolderMade = false;
+    // When the step may give the destination its name (null: at once). A turn that comes
+    // after an earlier step's failure undoes the copy instead, as an abort does.
+    const StepTurn* turn = nullptr;
 };
 
 // The copies of one file. Only files are copied: a source that is a pipe, a device or a

@@ -49,7 +49,7 @@ public:
 
     // Says, for as long as it lives, what an immediate end would leave behind, so that the
     // end writes "ostrel: interrupted at once; SITUATION" to standard error. Nested notices
-    // stand in for the outer one while they live. Created on the main thread.
+    // stand in for the outer one while they live; those of other threads are written too.
     class EndNotice {
     public:
         explicit EndNotice(const std::string& situation);
@@ -58,7 +58,8 @@ public:
         EndNotice& operator=(const EndNotice&) = delete;
 
     private:
-        const std::string* previous;
+        const std::string* notice;
+        const std::string* previous = nullptr;
     };
 
     // Called by the main thread once its outcome is reported, before it ends the program
