@@ -21,7 +21,7 @@ BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES)
         return FALSE;
     }
     if (::mkdirat(path.directoryFd(), path.relativePath(), 0777) != 0) {
-        const int errorNumber = errno;
+        const int errorNumber = path.failedCallErrno(errno);
         // A missing parent is a missing path, whatever the last component.
         if (errorNumber == ENOENT)
             setLastErrorFromErrno(ERROR_PATH_NOT_FOUND, errorNumber);
@@ -48,7 +48,7 @@ BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName)
             return FALSE;
         }
         if (::unlinkat(path.directoryFd(), path.relativePath(), 0) != 0) {
-            failFromErrno(errno, path, PathUse::Open);
+            failFromErrno(path.failedCallErrno(errno), path, PathUse::Open);
             return FALSE;
         }
         return TRUE;
@@ -62,7 +62,7 @@ BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName)
         return FALSE;
     }
     if (::unlinkat(path.directoryFd(), path.relativePath(), AT_REMOVEDIR) != 0) {
-        const int errorNumber = errno;
+        const int errorNumber = path.failedCallErrno(errno);
         // Some file systems say EEXIST for a directory with contents.
         if (errorNumber == ENOTEMPTY || errorNumber == EEXIST)
             setLastErrorFromErrno(ERROR_DIR_NOT_EMPTY, errorNumber);

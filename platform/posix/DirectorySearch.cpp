@@ -240,8 +240,8 @@ HANDLE findOneEntry(const NativePath& path, const std::string& directory, const 
                     LPWIN32_FIND_DATAW data)
 {
     FileStatus status;
-    if (const int statusError = readPathStatus(path.directoryFd(), path.relativePath(), LinkHandling::Itself,
-                                               isHiddenName(name.c_str()), status)) {
+    if (const int statusError = path.failedCallErrno(readPathStatus(
+            path.directoryFd(), path.relativePath(), LinkHandling::Itself, isHiddenName(name.c_str()), status))) {
         if (statusError == ENOENT && path.parentIsDirectory())
             failFromErrno(statusError);
         else

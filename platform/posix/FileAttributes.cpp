@@ -61,7 +61,7 @@ BOOL readAttributes(LPCWSTR fileName, FileStatus& status)
     const bool hiddenName = path.namesHiddenFile();
     if (const int statusError =
             readPathStatus(path.directoryFd(), path.relativePath(), LinkHandling::Itself, hiddenName, status)) {
-        failFromErrno(statusError, path, PathUse::Query);
+        failFromErrno(path.failedCallErrno(statusError), path, PathUse::Query);
         return FALSE;
     }
     return TRUE;
@@ -134,7 +134,7 @@ BOOL WINAPI SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes)
     const ObjectDescriptor object(::openat(path.directoryFd(), path.relativePath(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat status;
     if (object.fd < 0 || ::fstat(object.fd, &status) != 0) {
-        failFromErrno(errno, path, PathUse::Open);
+        failFromErrno(path.failedCallErrno(errno), path, PathUse::Open);
         return FALSE;
     }
     if (S_ISLNK(status.st_mode)) {

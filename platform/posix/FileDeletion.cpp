@@ -27,7 +27,7 @@ BOOL WINAPI DeleteFileW(LPCWSTR lpFileName)
         return FALSE;
     }
     if (::unlinkat(path.directoryFd(), path.relativePath(), 0) != 0) {
-        failFromErrno(errno, path, PathUse::Open);
+        failFromErrno(path.failedCallErrno(errno), path, PathUse::Open);
         return FALSE;
     }
     return TRUE;

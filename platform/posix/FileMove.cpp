@@ -31,6 +31,12 @@ BOOL failFrom(int errorNumber)
     return FALSE;
 }
 
+// What a failed call on both names stands for: either may be below a held descriptor.
+int failedCallErrno(int errorNumber, const NativePath& source, const NativePath& destination)
+{
+    return destination.failedCallErrno(source.failedCallErrno(errorNumber));
+}
+
 // Never replaces: an existing destination is ERROR_ALREADY_EXISTS. File systems without
 // an exclusive rename get a check before the rename instead.
 int renameExclusively(const NativePath& source, const NativePath& destination)
@@ -39,14 +45,14 @@ int renameExclusively(const NativePath& source, const NativePath& destination)
                     destination.relativePath(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
-        return errno;
+        return failedCallErrno(errno, source, destination);
     struct stat existing;
     if (::fstatat(destination.directoryFd(), destination.relativePath(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
         return EEXIST;
     return ::renameat(source.directoryFd(), source.relativePath(), destination.directoryFd(),
                       destination.relativePath()) == 0
         ? 0
-        : errno;
+        : failedCallErrno(errno, source, destination);
 }
 
 bool writeAll(int fd, const char* data, std::size_t count)
@@ -96,11 +102,11 @@ BOOL moveFileByCopying(const NativePath& source, const NativePath& destination, 
 {
     const int input = ::openat(source.directoryFd(), source.relativePath(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
     if (input < 0)
-        return failFrom(errno);
+        return failFrom(source.failedCallErrno(errno));
     const int output = ::openat(destination.directoryFd(), destination.relativePath(),
                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
     if (output < 0) {
-        const int errorNumber = errno;
+        const int errorNumber = destination.failedCallErrno(errno);
         ::close(input);
         if (errorNumber == EEXIST)
             return fail(ERROR_ALREADY_EXISTS, errorNumber);
@@ -114,7 +120,7 @@ BOOL moveFileByCopying(const NativePath& source, const NativePath& destination, 
     // The source goes only once the copy is whole; if it cannot go, the copy goes instead,
     // so that a failed move leaves one file, not two.
     if (copyError == 0 && ::unlinkat(source.directoryFd(), source.relativePath(), 0) != 0)
-        copyError = errno;
+        copyError = source.failedCallErrno(errno);
     if (copyError != 0) {
         ::unlinkat(destination.directoryFd(), destination.relativePath(), 0);
         return failFrom(copyError);
@@ -127,17 +133,17 @@ BOOL moveLinkByRecreating(const NativePath& source, const NativePath& destinatio
     std::string target(static_cast<std::size_t>(sourceStatus.st_size) + 1, '\0');
     const ssize_t length = ::readlinkat(source.directoryFd(), source.relativePath(), &target[0], target.size());
     if (length < 0)
-        return failFrom(errno);
+        return failFrom(source.failedCallErrno(errno));
     target.resize(static_cast<std::size_t>(length));
     if (::symlinkat(target.c_str(), destination.directoryFd(), destination.relativePath()) != 0) {
-        const int errorNumber = errno;
+        const int errorNumber = destination.failedCallErrno(errno);
         if (errorNumber == EEXIST)
             return fail(ERROR_ALREADY_EXISTS, errorNumber);
         failFromErrno(errorNumber, destination, PathUse::Open);
         return FALSE;
     }
     if (::unlinkat(source.directoryFd(), source.relativePath(), 0) != 0) {
-        const int errorNumber = errno;
+        const int errorNumber = source.failedCallErrno(errno);
         ::unlinkat(destination.directoryFd(), destination.relativePath(), 0);
         return failFrom(errorNumber);
     }

@@ -73,7 +73,7 @@ OpenOutcome openForDisposition(const NativePath& path, int baseFlags, DWORD disp
         }
     }
     if (outcome.fd < 0)
-        outcome.errorNumber = errno;
+        outcome.errorNumber = path.failedCallErrno(errno);
     return outcome;
 }
 

@@ -122,7 +122,7 @@ bool readNamedObjectStatus(const NativePath& path, struct stat& status)
         return false;
     }
     if (::fstatat(path.directoryFd(), path.relativePath(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-        failFromErrno(errno, path, PathUse::Open);
+        failFromErrno(path.failedCallErrno(errno), path, PathUse::Open);
         return false;
     }
     return true;

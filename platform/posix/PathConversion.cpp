@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -76,8 +77,9 @@ constexpr char kHeldDescriptors[] = "/proc/self/fd/";
 
 // Where the name below a held descriptor starts in a path without dot segments, and the
 // descriptor; 0 when the path is no such name. The number is read as the kernel reads the
-// entries of /proc/self/fd: decimal, without leading zeros. The descriptor must be open, so
-// that the *at call fails as the /proc path would if it is not.
+// entries of /proc/self/fd: decimal, without leading zeros. Whether it is open is not asked
+// here: a call through a descriptor that is not open fails, and NativePath::failedCallErrno
+// tells that failure as the /proc path's.
 std::size_t nameBelowHeldDescriptor(const std::string& path, int& descriptor)
 {
     const std::size_t prefix = sizeof kHeldDescriptors - 1;
@@ -93,8 +95,6 @@ std::size_t nameBelowHeldDescriptor(const std::string& path, int& descriptor)
     if (digits == 0 || number > INT_MAX || (digits > 1 && path[prefix] == '0'))
         return 0;
     if (index + 1 >= path.size() || path[index] != '/')
-        return 0;
-    if (::fcntl(static_cast<int>(number), F_GETFD) < 0)
         return 0;
     descriptor = static_cast<int>(number);
     return index + 1;
@@ -118,6 +118,15 @@ NativePath::NativePath(LPCWSTR path) : heldDirectory(AT_FDCWD)
     }
     bytes = withoutDotSegments(Kelm::Transcoder::asBytes(units));
     relativeStart = nameBelowHeldDescriptor(bytes, heldDirectory);
+}
+
+int NativePath::failedCallErrno(int errorNumber) const
+{
+    // Asked only on failure, so a path costs no call to prove its descriptor open. A network
+    // file system may say EBADF itself (a server that lost its handle): that stays EBADF.
+    const bool heldIsClosed =
+        errorNumber == EBADF && heldDirectory != AT_FDCWD && ::fcntl(heldDirectory, F_GETFD) < 0;
+    return heldIsClosed ? ENOENT : errorNumber;
 }
 
 std::size_t NativePath::endWithoutTrailingSeparators() const

@@ -34,9 +34,15 @@ public:
     // below a descriptor this process holds ("/proc/self/fd/N/name", as walks name what lies
     // in a folder they hold) is taken relative to that descriptor: it reaches the same object
     // without the kernel walking /proc for every call. Any other path is taken as it stands
-    // (AT_FDCWD), and so is one whose descriptor is not open.
+    // (AT_FDCWD). The descriptor is not checked first: where it is not open, the *at call
+    // fails, and failedCallErrno says how.
     int directoryFd() const { return heldDirectory; }
     const char* relativePath() const { return bytes.c_str() + relativeStart; }
+    // The errno that a failed call on directoryFd() and relativePath() stands for, for every
+    // caller to read right after the call: a held descriptor that is not open fails the call
+    // with EBADF, where the /proc path finds no entry for it (ENOENT), and the caller goes on
+    // as for that. Any other errno is itself.
+    int failedCallErrno(int errorNumber) const;
 
     bool endsWithSeparator() const { return !bytes.empty() && bytes.back() == '/'; }
     // The last component, trailing separators not counted.

@@ -1,5 +1,6 @@
 // What only the POSIX layer has to get right: names as bytes, links, permission bits,
 // pipes, and the system's own texts for errno failures.
+#include "CallOutcome.h"
 #include "Win32LayerFixture.h"
 
 #include <Kelm/Transcoder.h>
@@ -9,12 +10,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace OstrelTest {
 namespace {
@@ -190,8 +194,10 @@ TEST_F(PosixSemanticsTest, EveryCallThroughAHeldFolderActsInThatFolderAfterItsPa
 }
 
 // Paths that look like a name below a held descriptor but are not one fail as the kernel
-// fails them through /proc: nothing is reached through a descriptor that is not open, or
-// under a number the kernel does not read as one.
+// fails them through /proc: nothing is reached through a descriptor that is not open (closed,
+// or never opened), or one that is open on no folder, or under a number the kernel does not
+// read as one. Every call that takes a path fails so, with the code it gives for that path
+// where the /proc entry is missing or no folder.
 TEST_F(PosixSemanticsTest, WhatIsNoNameBelowAnOpenDescriptorFailsAsTheKernelFailsIt)
 {
     const int file = ::open(native("file.txt").c_str(), O_RDONLY | O_CLOEXEC);
@@ -201,32 +207,75 @@ TEST_F(PosixSemanticsTest, WhatIsNoNameBelowAnOpenDescriptorFailsAsTheKernelFail
     const int closed = ::dup(folder);
     ASSERT_GE(closed, 0);
     ::close(closed);
+    const std::wstring below = L"/proc/self/fd/";
+    // A search names a file in place of its folder no folder's name.
     const struct {
         const char* what;
         std::wstring path;
+        DWORD searchCode;
     } cases[] = {
-        {"a closed descriptor", L"/proc/self/fd/" + std::to_wstring(closed) + L"/inner.txt"},
-        {"a leading zero", L"/proc/self/fd/0" + std::to_wstring(folder) + L"/inner.txt"},
-        {"a file's descriptor", L"/proc/self/fd/" + std::to_wstring(file) + L"/inner.txt"},
-        {"a number past any descriptor", L"/proc/self/fd/99999999999999999999/inner.txt"},
+        {"a closed descriptor", below + std::to_wstring(closed) + L"/inner.txt", ERROR_PATH_NOT_FOUND},
+        {"a closed descriptor, deeper", below + std::to_wstring(closed) + L"/sub/inner.txt", ERROR_PATH_NOT_FOUND},
+        {"a descriptor never opened", below + std::to_wstring(INT_MAX) + L"/inner.txt", ERROR_PATH_NOT_FOUND},
+        {"a leading zero", below + L"0" + std::to_wstring(folder) + L"/inner.txt", ERROR_PATH_NOT_FOUND},
+        {"a file's descriptor", below + std::to_wstring(file) + L"/inner.txt", ERROR_INVALID_NAME},
+        {"a number past any descriptor", below + L"99999999999999999999/inner.txt", ERROR_PATH_NOT_FOUND},
+    };
+    using Call = std::pair<const char*, std::function<DWORD(const std::wstring&)>>;
+    const Call calls[] = {
+        {"GetFileAttributesW", [](const std::wstring& probe) { return attributesOutcome(probe); }},
+        {"GetFileAttributesExW",
+         [](const std::wstring& probe) {
+             WIN32_FILE_ATTRIBUTE_DATA data;
+             return outcome(GetFileAttributesExW(probe.c_str(), GetFileExInfoStandard, &data));
+         }},
+        {"SetFileAttributesW",
+         [](const std::wstring& probe) { return outcome(SetFileAttributesW(probe.c_str(), FILE_ATTRIBUTE_READONLY)); }},
+        {"CreateFileW, CREATE_ALWAYS",
+         [](const std::wstring& probe) { return openOutcome(probe, GENERIC_WRITE, CREATE_ALWAYS); }},
+        {"CreateFileW, CREATE_NEW", [](const std::wstring& probe) { return openOutcome(probe, GENERIC_WRITE, CREATE_NEW); }},
+        {"CreateFileW, OPEN_ALWAYS",
+         [](const std::wstring& probe) { return openOutcome(probe, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS); }},
+        {"CreateFileW, OPEN_EXISTING", [](const std::wstring& probe) { return openOutcome(probe, GENERIC_READ, OPEN_EXISTING); }},
+        {"CreateFileW, TRUNCATE_EXISTING",
+         [](const std::wstring& probe) { return openOutcome(probe, GENERIC_WRITE, TRUNCATE_EXISTING); }},
+        {"CreateFileW, for queries",
+         [](const std::wstring& probe) {
+             HANDLE object = openFile(probe, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
+             if (object == INVALID_HANDLE_VALUE)
+                 return GetLastError();
+             CloseHandle(object);
+             return kSucceeded;
+         }},
+        {"CreateDirectoryW", [](const std::wstring& probe) { return outcome(CreateDirectoryW(probe.c_str(), nullptr)); }},
+        {"RemoveDirectoryW", [](const std::wstring& probe) { return outcome(RemoveDirectoryW(probe.c_str())); }},
+        {"DeleteFileW", [](const std::wstring& probe) { return outcome(DeleteFileW(probe.c_str())); }},
+        {"MoveFileW, from it",
+         [this](const std::wstring& probe) { return outcome(MoveFileW(probe.c_str(), path("moved.txt").c_str())); }},
+        {"MoveFileW, to it",
+         [this](const std::wstring& probe) { return outcome(MoveFileW(path("file.txt").c_str(), probe.c_str())); }},
+    };
+    const Call searches[] = {
+        {"FindFirstFileW, one name", [](const std::wstring& probe) { return searchOutcome(probe); }},
+        {"FindFirstFileW, a pattern",
+         [](const std::wstring& probe) { return searchOutcome(probe.substr(0, probe.rfind(L'/') + 1) + L"inner*"); }},
     };
     for (const auto& probe : cases) {
         SCOPED_TRACE(probe.what);
-        EXPECT_EQ(GetFileAttributesW(probe.path.c_str()), INVALID_FILE_ATTRIBUTES);
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
-        EXPECT_EQ(openFile(probe.path, GENERIC_WRITE, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
-        EXPECT_FALSE(CreateDirectoryW(probe.path.c_str(), nullptr));
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
-        EXPECT_FALSE(DeleteFileW(probe.path.c_str()));
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
-        EXPECT_FALSE(MoveFileW(probe.path.c_str(), path("moved.txt").c_str()));
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+        for (const Call& call : calls) {
+            SCOPED_TRACE(call.first);
+            EXPECT_EQ(call.second(probe.path), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+        }
+        for (const Call& search : searches) {
+            SCOPED_TRACE(search.first);
+            EXPECT_EQ(search.second(probe.path), probe.searchCode);
+        }
     }
     EXPECT_TRUE(temp.exists("full/inner.txt"));
+    EXPECT_TRUE(temp.exists("file.txt"));
     EXPECT_FALSE(temp.exists("moved.txt"));
     // The held folder's own path is the folder itself, reached through /proc as it stands.
-    EXPECT_EQ(GetFileAttributesW((L"/proc/self/fd/" + std::to_wstring(folder)).c_str()) & FILE_ATTRIBUTE_DIRECTORY,
+    EXPECT_EQ(GetFileAttributesW((below + std::to_wstring(folder)).c_str()) & FILE_ATTRIBUTE_DIRECTORY,
               static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
     ::close(folder);
     ::close(file);
