@@ -12,6 +12,8 @@ class Session;
 
 // The recursive forms of get, put, cp and rm. The site's side is walked with its listing;
 // each walk stops at the first error and throws it, leaving what was complete in place.
+// Files are copied or removed a few at once where that pays (StepPool): the copies that
+// come after a failure in the walk's order are turned back (removals are not).
 // Folders that exist already are merged into; files are replaced (put: unless exclusive).
 // What cannot be copied (links to folders, pipes, devices, sockets) is skipped with a line
 // on `warnings`, and so is a name that the destination takes for one copied already from
