@@ -160,25 +160,22 @@ TEST(StepPoolTest, ABatchThatGoesWaitsForTheStepsThatRun)
     StepPool pool(*session, 2);
     Latch bothRunning[2];
     Latch release;
-    std::atomic<int> ran{0};
-    std::atomic<bool> runningEnded{false};
+    std::atomic<int> runningEnded{0};
     {
         StepPool::Batch batch(pool);
         for (int running = 0; running < 2; ++running)
             batch.run([&, running](Session&, const StepTurn&) {
                 bothRunning[running].open();
                 EXPECT_TRUE(release.awaited());
-                ++ran;
-                if (ran.load() == 2)
-                    runningEnded = true;
+                ++runningEnded;
             });
         ASSERT_TRUE(bothRunning[0].awaited() && bothRunning[1].awaited());
-        // Both channels are busy: these wait, and go with the batch.
+        // Both channels are busy: these wait, and may go with the batch.
         for (int waiting = 0; waiting < 3; ++waiting)
-            batch.run([&](Session&, const StepTurn&) { ++ran; });
+            batch.run([](Session&, const StepTurn&) {});
         release.open();
     }
-    EXPECT_TRUE(runningEnded.load());
+    EXPECT_EQ(runningEnded.load(), 2);
 }
 
 TEST(StepPoolTest, ASiblingWorksInTheSameFolderAsItsSession)
