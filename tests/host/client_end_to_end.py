@@ -588,6 +588,21 @@ class RecursiveTest(FolderTest):
         self.assertEqual(sorted(os.listdir(self.path("out/tree"))), ["1-first", "2-second"])
         self.assertEqual(read(self.path("out/tree/2-second")), b"2-second" * 1000)
 
+    @linux_only("Wine grants every access; refused access is tested on Linux")
+    def test_recursive_get_copies_no_file_of_a_later_folder_after_the_first_error(self):
+        # The walk goes on into the next folders while its copies run; those copies that come
+        # after the failure in the walk's order are turned back.
+        names = ["a/%02d" % number for number in range(20)] + ["b/%02d" % number for number in range(40)]
+        for name in names:
+            write(self.path("tree/" + name), name.encode() * 1000)
+        os.chmod(self.path("tree/a/19"), 0)
+        os.mkdir(self.path("out"))
+        os.chmod(self.path("out"), 0o777)
+        result = self.ostrel("get", "-r", "tree", "out", user=ErrorsTest.unprivileged_user(self))
+        self.assertFailsWith(result, "PERMISSION_DENIED", file_uri(self.path("tree/a/19")))
+        self.assertEqual(sorted(os.listdir(self.path("out/tree/a"))), ["%02d" % number for number in range(19)])
+        self.assertEqual(os.listdir(self.path("out/tree/b")) if os.path.isdir(self.path("out/tree/b")) else [], [])
+
 
 class WalkSpecialObjectsTest(FolderTest):
     """site/tree holds a file, a pipe without a writer and (as root) the device /dev/zero
