@@ -576,32 +576,31 @@ class RecursiveTest(FolderTest):
             self.assertSucceeds(result)
             self.assertEqual(tree(copy), {"A.txt": b"upper\n", "a.txt": b"lower\n"})
 
-    @linux_only("Wine grants every access; refused access is tested on Linux")
-    def test_recursive_get_stops_at_the_first_error_and_keeps_what_was_complete(self):
-        for name in ("1-first", "2-second", "3-locked", "4-fourth"):
+    def get_tree_as_unprivileged_user_with_one_locked(self, names, locked):
+        """Writes tree/NAME for each name, makes `locked` unreadable and runs get -r tree out
+        as a user who may not read it."""
+        for name in names:
             write(self.path("tree/" + name), name.encode() * 1000)
-        os.chmod(self.path("tree/3-locked"), 0)
+        os.chmod(self.path("tree/" + locked), 0)
         os.mkdir(self.path("out"))
         os.chmod(self.path("out"), 0o777)
         result = self.ostrel("get", "-r", "tree", "out", user=ErrorsTest.unprivileged_user(self))
-        self.assertFailsWith(result, "PERMISSION_DENIED", file_uri(self.path("tree/3-locked")))
+        self.assertFailsWith(result, "PERMISSION_DENIED", file_uri(self.path("tree/" + locked)))
+
+    @linux_only("Wine grants every access; refused access is tested on Linux")
+    def test_recursive_get_stops_at_the_first_error_and_keeps_what_was_complete(self):
+        self.get_tree_as_unprivileged_user_with_one_locked(("1-first", "2-second", "3-locked", "4-fourth"), "3-locked")
         self.assertEqual(sorted(os.listdir(self.path("out/tree"))), ["1-first", "2-second"])
         self.assertEqual(read(self.path("out/tree/2-second")), b"2-second" * 1000)
 
     @linux_only("Wine grants every access; refused access is tested on Linux")
     def test_recursive_get_copies_no_file_of_a_later_folder_after_the_first_error(self):
-        # The walk goes on into the next folders while its copies run; those copies that come
-        # after the failure in the walk's order are turned back.
+        # The walk copies a few files at once; those after the failure in its order, in the
+        # same folder or a later one, are turned back.
         names = ["a/%02d" % number for number in range(20)] + ["b/%02d" % number for number in range(40)]
-        for name in names:
-            write(self.path("tree/" + name), name.encode() * 1000)
-        os.chmod(self.path("tree/a/19"), 0)
-        os.mkdir(self.path("out"))
-        os.chmod(self.path("out"), 0o777)
-        result = self.ostrel("get", "-r", "tree", "out", user=ErrorsTest.unprivileged_user(self))
-        self.assertFailsWith(result, "PERMISSION_DENIED", file_uri(self.path("tree/a/19")))
+        self.get_tree_as_unprivileged_user_with_one_locked(names, "a/19")
         self.assertEqual(sorted(os.listdir(self.path("out/tree/a"))), ["%02d" % number for number in range(19)])
-        self.assertEqual(os.listdir(self.path("out/tree/b")) if os.path.isdir(self.path("out/tree/b")) else [], [])
+        self.assertFalse(os.path.exists(self.path("out/tree/b")))
 
 
 class WalkSpecialObjectsTest(FolderTest):
