@@ -59,11 +59,20 @@ struct StepPool::Batch::Turn : StepTurn {
     std::size_t index;
 };
 
-StepPool::StepPool(Session& session, unsigned extraChannels) : own(session)
+StepPool::StepPool(Session& session, unsigned extraChannels, std::size_t stepsBeforeChannels)
+    : own(session), channelsWanted(extraChannels), stepsBeforeChannels(stepsBeforeChannels)
 {
-    for (unsigned made = 0; made < extraChannels; ++made) {
+    if (stepsBeforeChannels == 0)
+        openChannels();
+}
+
+void StepPool::openChannels()
+{
+    const unsigned wanted = channelsWanted;
+    channelsWanted = 0;
+    for (unsigned made = 0; made < wanted; ++made) {
         try {
-            std::unique_ptr<Session> other = session.sibling();
+            std::unique_ptr<Session> other = own.sibling();
             if (!other)
                 break;
             sessions.push_back(std::move(other));
@@ -155,7 +164,7 @@ void StepPool::Batch::end(std::size_t index, std::exception_ptr stepFailure)
     }
     endedPrefix.store(markedUpTo(ended, endedPrefix.load()));
     settle(index);
-    if (inFlight() <= wakeAtInFlight)
+    if (wakeAtInFlight != kAwake && inFlight() <= wakeAtInFlight)
         pool.stepsEnded.notify_all();
 }
 
@@ -192,11 +201,13 @@ void StepPool::Batch::waitForInFlight(std::unique_lock<std::mutex>& guard, std::
         return;
     wakeAtInFlight = most;
     pool.stepsEnded.wait(guard, [&] { return inFlight() <= most; });
-    wakeAtInFlight = static_cast<std::size_t>(-1);
+    wakeAtInFlight = kAwake;
 }
 
 void StepPool::Batch::run(Step step)
 {
+    if (pool.channelsWanted > 0 && pool.stepsBeforeChannels > 0 && --pool.stepsBeforeChannels == 0)
+        pool.openChannels();
     if (pool.threads.empty()) {
         ImmediateTurn turn;
         step(pool.own, turn);

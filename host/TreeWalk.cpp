@@ -587,7 +587,7 @@ void getTree(Session& session, const Kelm::URI& source, const std::filesystem::p
         if (!sourcePath.empty() && reachesInside(destination, sourcePath))
             throw clientError(KelmOstrel::INVALID_ARGUMENT,
                               "cannot copy " + shownLocation(source) + " into itself: " + shownLocalPath(utf8Path(destination)));
-        StepPool steps(session, StepPool::extraChannelsFor(session));
+        StepPool steps(session, StepPool::extraChannelsFor(session), StepPool::kStepsBeforeChannels);
         Walk walk{session, warnings, steps, {}, {}, false, 0};
         makeTopDestination(walk, to);
         static const CopyKind kGet{true, false, getOneFile};
@@ -612,7 +612,7 @@ void putTree(Session& session, const std::filesystem::path& source, const Kelm::
         if (!destinationPath.empty() && reachesInside(destinationPath, source))
             throw clientError(KelmOstrel::INVALID_ARGUMENT,
                               "cannot copy " + shownLocalPath(utf8Path(source)) + " into itself: " + shownLocation(destination));
-        StepPool steps(session, StepPool::extraChannelsFor(session));
+        StepPool steps(session, StepPool::extraChannelsFor(session), StepPool::kStepsBeforeChannels);
         Walk walk{session, warnings, steps, {}, {}, exclusive, 0};
         makeTopDestination(walk, to);
         static const CopyKind kPut{false, true, putOneFile};
@@ -631,7 +631,7 @@ void copyTree(Session& session, const Kelm::URI& from, const Kelm::URI& to, std:
         if (reachesWithin(absoluteTo, absoluteFrom))
             throw clientError(KelmOstrel::INVALID_ARGUMENT, "cannot copy " + shownLocation(absoluteFrom)
                                                                 + " into itself: " + shownLocation(absoluteTo));
-        StepPool steps(session, StepPool::extraChannelsFor(session));
+        StepPool steps(session, StepPool::extraChannelsFor(session), StepPool::kStepsBeforeChannels);
         Walk walk{session, warnings, steps, {}, {}, false, 0};
         makeTopDestination(walk, destination);
         static const CopyKind kCopy{true, true, copyOneFile};
@@ -680,7 +680,7 @@ void removeTree(Session& session, const Kelm::URI& location)
             removeSiteLink(session, parent->locationOf(name), found.link);
             return;
         }
-        StepPool steps(session, StepPool::extraChannelsFor(session));
+        StepPool steps(session, StepPool::extraChannelsFor(session), StepPool::kStepsBeforeChannels);
         removeContents(session, steps, *folder);
         removeEmptiedFolder(session, *parent, name, std::move(folder));
     });

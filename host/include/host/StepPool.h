@@ -38,9 +38,13 @@ class StepPool {
 public:
     using Step = std::function<void(Session& session, const StepTurn& turn)>;
 
+    // Opening a channel costs about what one file's copy saves a hundred times over, so a
+    // walk runs its first steps at once and opens the channels only when it has more.
+    static constexpr std::size_t kStepsBeforeChannels = 32;
+
     // Opens `extraChannels` more sessions like `session` (fewer, down to none, where the
-    // module gives no more).
-    StepPool(Session& session, unsigned extraChannels);
+    // module gives no more) once `stepsBeforeChannels` steps have run at once on `session`.
+    StepPool(Session& session, unsigned extraChannels, std::size_t stepsBeforeChannels = 0);
     ~StepPool();
     StepPool(const StepPool&) = delete;
     StepPool& operator=(const StepPool&) = delete;
@@ -86,8 +90,9 @@ public:
         // The earliest step that failed (set before settledPrefix passes it), and its failure.
         std::atomic<std::size_t> firstFailed{static_cast<std::size_t>(-1)};
         std::exception_ptr failure;
-        // The walk sleeps until no more than this many steps are in flight; none: awake.
-        std::size_t wakeAtInFlight = static_cast<std::size_t>(-1);
+        // The walk sleeps until no more than this many steps are in flight, unless awake.
+        static constexpr std::size_t kAwake = static_cast<std::size_t>(-1);
+        std::size_t wakeAtInFlight = kAwake;
     };
 
 private:
@@ -97,8 +102,12 @@ private:
         Step step;
     };
     void serve(Session& session);
+    void openChannels();
 
     Session& own;
+    unsigned channelsWanted;
+    // Steps still to run at once before the channels open.
+    std::size_t stepsBeforeChannels;
     std::vector<std::unique_ptr<Session>> sessions;
     std::vector<std::thread> threads;
     std::mutex lock;
