@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
+#include <memory>
 #include <mutex>
 #include <random>
 
@@ -39,17 +41,30 @@ std::size_t characterLength(const std::string& text, std::size_t at)
     return length;
 }
 
+// The standard library's default device may read the processor's own seed source, which
+// takes over 20 us a value on some machines (two a file, under the lock above, made that the
+// pace of a walk); the system's entropy call gives bits as good in well under one. Where the
+// library knows no such device, its default serves.
+std::unique_ptr<std::random_device> systemRandomDevice()
+{
+    try {
+        return std::make_unique<std::random_device>("getentropy");
+    } catch (const std::exception&) {
+        return std::make_unique<std::random_device>();
+    }
+}
+
 } // namespace
 
 std::string randomPartialTag()
 {
-    static std::random_device device;
+    static const std::unique_ptr<std::random_device> device = systemRandomDevice();
     // A walk names partial files on several threads at once.
     static std::mutex deviceLock;
     std::uint64_t value;
     {
         std::lock_guard<std::mutex> guard(deviceLock);
-        value = (static_cast<std::uint64_t>(device()) << 32) ^ device();
+        value = (static_cast<std::uint64_t>((*device)()) << 32) ^ (*device)();
     }
     // Mixed with the clock in case the random device is a poor one.
     value ^= static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
