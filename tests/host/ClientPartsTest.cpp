@@ -48,6 +48,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -464,6 +465,32 @@ TEST(ClientPartialNames, FitBothLimitsOfAFileSystemNameAndKeepWholeCharacters)
     }
     EXPECT_EQ(randomPartialTag().size(), 16u);
     EXPECT_NE(randomPartialTag(), randomPartialTag());
+}
+
+// A walk names partial files on several threads at once: every tag is still one of its own.
+TEST(ClientPartialNames, TagsDrawnOnSeveralThreadsAtOnceNeverRepeat)
+{
+    constexpr int kThreads = 4;
+    constexpr int kTagsEach = 500;
+    std::vector<std::vector<std::string>> drawn(kThreads);
+    {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&drawn, t] {
+                for (int i = 0; i < kTagsEach; ++i)
+                    drawn[t].push_back(randomPartialTag());
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    std::set<std::string> distinct;
+    for (const std::vector<std::string>& tags : drawn)
+        for (const std::string& tag : tags) {
+            EXPECT_EQ(tag.find_first_not_of("0123456789abcdef"), std::string::npos) << tag;
+            EXPECT_EQ(tag.size(), 16u) << tag;
+            distinct.insert(tag);
+        }
+    EXPECT_EQ(distinct.size(), static_cast<std::size_t>(kThreads * kTagsEach));
 }
 
 // Links seen by their local paths, never followed (on Windows links need a system that makes them).
