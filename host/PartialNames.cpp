@@ -42,9 +42,9 @@ std::size_t characterLength(const std::string& text, std::size_t at)
 }
 
 // The standard library's default device may read the processor's own seed source, which
-// takes over 20 us a value on some machines (two a file, under the lock above, made that the
-// pace of a walk); the system's entropy call gives bits as good in well under one. Where the
-// library knows no such device, its default serves.
+// takes over 20 us a value on some machines: two a file, drawn under one lock, set the pace
+// of a walk that copies on several threads. The system's entropy call gives bits as good in
+// well under one. Where the library knows no such device, its default serves.
 std::unique_ptr<std::random_device> systemRandomDevice()
 {
     try {
