@@ -12,8 +12,8 @@ namespace OstrelClient {
 
 namespace {
 
-// Beyond three, the system's own work on the folders (their locks, the kernel's lists)
-// takes what another channel would give.
+// Each channel keeps two processors busy while it waits (its caller and its worker watch
+// for each other); beyond three, more only helped on a file system in memory, not on disk.
 constexpr unsigned kMostExtraChannels = 3;
 constexpr unsigned kFewestExtraChannels = 2;
 // Steps handed to the channels ahead of the walk, each: enough that a channel never waits
